@@ -41,6 +41,16 @@ QString HistoryEngine::userId()
     return m_settings.get(QString::fromLatin1(keys::userId)).value_or(QString());
 }
 
+// Items are ordered by creation time on every device alike (ties broken by id), so two items added here in the
+// same millisecond still keep the order they were added in.
+std::int64_t HistoryEngine::nextCreationTime(const QString &originDeviceId)
+{
+    Statement newest = m_db.prepare("SELECT max(created_at_ms) FROM items WHERE origin_device_id = ?1");
+    newest.bind(1, originDeviceId);
+    const std::int64_t now = m_clock.nowMs();
+    return newest.step() && !newest.isNull(0) ? std::max(now, newest.integer(0) + 1) : now;
+}
+
 void HistoryEngine::notePlacedOnClipboard(const QByteArray &content)
 {
     m_placedHashes.append(contentHash(content));
@@ -53,7 +63,7 @@ void HistoryEngine::notePlacedOnClipboard(const QByteArray &content)
 std::optional<QString> HistoryEngine::existingItemFor(const QString &hash, const QString &originDeviceId)
 {
     {
-        Statement newest = m_db.prepare("SELECT id, content_hash FROM items ORDER BY created_at_ms DESC, rowid DESC "
+        Statement newest = m_db.prepare("SELECT id, content_hash FROM items ORDER BY created_at_ms DESC, id DESC "
                                         "LIMIT 1");
         if (newest.step() && newest.text(1) == hash)
             return newest.text(0);
@@ -85,7 +95,7 @@ HistoryEngine::AddResult HistoryEngine::add(const NewContent &content, const QSt
         const bool isText = isTextContentType(content.contentType);
         const bool sync = syncEnabled();
         const bool localOnly = !sync || (isText && content.content.size() > MaxSyncedTextBytes);
-        const std::int64_t now = m_clock.nowMs();
+        const std::int64_t now = nextCreationTime(originDeviceId);
         const QString id = newId();
         m_db.prepare("INSERT INTO items (id, content_type, content_hash, content, payload_size_bytes, preview_text, "
                      "file_name, origin_device_id, source_app, created_at, created_at_ms, group_id, local_only, "
@@ -150,7 +160,7 @@ void HistoryEngine::enforceRetention()
     if (!ok || limit <= 0)
         limit = DefaultRetainedItems;
     m_db.prepare("DELETE FROM items WHERE id IN (SELECT id FROM items WHERE is_pinned = 0 AND is_favorite = 0 "
-                 "ORDER BY created_at_ms DESC, rowid DESC LIMIT -1 OFFSET ?1)")
+                 "ORDER BY created_at_ms DESC, id DESC LIMIT -1 OFFSET ?1)")
         .bind(1, std::int64_t(limit))
         .run();
 }

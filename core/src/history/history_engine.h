@@ -73,6 +73,7 @@ private:
     void
     queueMetaEvent(const QString &eventType, const QString &itemId, const QString &groupId, const QJsonObject &payload);
     void enforceRetention();
+    std::int64_t nextCreationTime(const QString &originDeviceId);
     std::optional<QString> existingItemFor(const QString &hash, const QString &originDeviceId);
 
     Database &m_db;

@@ -33,7 +33,7 @@ QList<records::ClipboardItemDto> HistoryEngine::history(std::int64_t limit, std:
 {
     checkPage(limit, offset);
     static const std::string sql = std::string("SELECT ") + itemColumns +
-                                   " FROM items ORDER BY is_pinned DESC, created_at_ms DESC, rowid DESC "
+                                   " FROM items ORDER BY is_pinned DESC, created_at_ms DESC, id DESC "
                                    "LIMIT ?1 OFFSET ?2";
     Statement select = m_db.prepare(sql);
     select.bind(1, limit).bind(2, offset);
@@ -48,7 +48,7 @@ HistoryEngine::historyByGroups(const QStringList &groupIds, std::int64_t limit, 
     static const std::string sql =
         std::string("SELECT ") + itemColumns +
         " FROM items WHERE group_id = '' OR group_id = ?3 OR group_id IN (SELECT value FROM json_each(?4)) "
-        "ORDER BY is_pinned DESC, created_at_ms DESC, rowid DESC LIMIT ?1 OFFSET ?2";
+        "ORDER BY is_pinned DESC, created_at_ms DESC, id DESC LIMIT ?1 OFFSET ?2";
     const QByteArray groups = QJsonDocument(QJsonArray::fromStringList(groupIds)).toJson(QJsonDocument::Compact);
     const QString user = userId();
     Statement select = m_db.prepare(sql);
