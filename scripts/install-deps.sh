@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth xclip trayer
-    postgresql nodejs npm curl
+    postgresql nodejs npm curl openssl
     fonts-dejavu-core
 )
 
