@@ -20,6 +20,7 @@ class SqlRow
 public:
     explicit SqlRow(std::vector<std::optional<std::string>> columns) : m_columns(std::move(columns)) {}
 
+    std::size_t size() const { return m_columns.size(); }
     bool isNull(std::size_t i) const { return !m_columns.at(i).has_value(); }
     const std::string &text(std::size_t i) const;
     std::optional<std::string> optionalText(std::size_t i) const { return m_columns.at(i); }
