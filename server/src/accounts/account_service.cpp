@@ -231,7 +231,8 @@ void AccountService::resetPassword(const std::string &email,
 {
     const std::string account = normalisedEmail(email);
     checkNewPassword(newPassword, "new_password");
-    throttle("reset-confirm", account, address, m_settings.resetPerAccount, m_settings.resetPerAddress);
+    // Per account, guessing is already bounded by the tries of each code and the requests for new codes.
+    throttle("reset-confirm", account, address, RateLimit{0, 0}, m_settings.resetPerAddress);
     // Hashed before anything is looked up, so known and unknown addresses take the same time.
     const std::string hash = m_hasher.hash(newPassword);
     const auto user = findUser(account);
