@@ -24,20 +24,20 @@ Response tokensResponse(int status, const TokenPair &tokens)
 void addAccountRoutes(Router &router, AccountService &accounts)
 {
     router.add("POST", "/api/v1/auth/register", [&accounts](const Request &request, const PathParams &) {
+        // Members are read in order, so a refusal names the first one at fault.
         const JsonBody body(request);
-        return tokensResponse(201,
-                              accounts.registerAccount(body.text("email", kEmailMax),
-                                                       body.text("password", kPasswordMax),
-                                                       body.optionalText("device_id", kDeviceIdMax).value_or("")));
+        const auto email = body.text("email", kEmailMax);
+        const auto password = body.text("password", kPasswordMax);
+        const auto deviceId = body.optionalText("device_id", kDeviceIdMax).value_or("");
+        return tokensResponse(201, accounts.registerAccount(email, password, deviceId));
     });
 
     router.add("POST", "/api/v1/auth/login", [&accounts](const Request &request, const PathParams &) {
         const JsonBody body(request);
-        return tokensResponse(200,
-                              accounts.login(body.text("email", kEmailMax),
-                                             body.text("password", kPasswordMax),
-                                             body.optionalText("device_id", kDeviceIdMax).value_or(""),
-                                             request.remoteAddress));
+        const auto email = body.text("email", kEmailMax);
+        const auto password = body.text("password", kPasswordMax);
+        const auto deviceId = body.optionalText("device_id", kDeviceIdMax).value_or("");
+        return tokensResponse(200, accounts.login(email, password, deviceId, request.remoteAddress));
     });
 
     router.add("POST", "/api/v1/auth/refresh", [&accounts](const Request &request, const PathParams &) {
@@ -58,8 +58,9 @@ void addAccountRoutes(Router &router, AccountService &accounts)
     router.add("POST", "/api/v1/auth/change-password", [&accounts](const Request &request, const PathParams &) {
         const Caller caller = accounts.authenticate(request.authorization);
         const JsonBody body(request);
-        accounts.changePassword(
-            caller, body.text("current_password", kPasswordMax), body.text("new_password", kPasswordMax));
+        const auto current = body.text("current_password", kPasswordMax);
+        const auto next = body.text("new_password", kPasswordMax);
+        accounts.changePassword(caller, current, next);
         return emptyResponse();
     });
 
@@ -79,10 +80,10 @@ void addAccountRoutes(Router &router, AccountService &accounts)
 
     router.add("POST", "/api/v1/auth/reset-password", [&accounts](const Request &request, const PathParams &) {
         const JsonBody body(request);
-        accounts.resetPassword(body.text("email", kEmailMax),
-                               body.text("code", 16),
-                               body.text("new_password", kPasswordMax),
-                               request.remoteAddress);
+        const auto email = body.text("email", kEmailMax);
+        const auto code = body.text("code", 16);
+        const auto newPassword = body.text("new_password", kPasswordMax);
+        accounts.resetPassword(email, code, newPassword, request.remoteAddress);
         return jsonResponse(200, {{"message", "Your password has been reset."}});
     });
 }

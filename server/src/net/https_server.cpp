@@ -241,12 +241,13 @@ struct HttpsServer::Impl
             const auto started = Clock::now();
             const Request request = toRequest(parser.get(), remote);
             const Response response = handler(request);
-            const bool keepAlive = parser.get().keep_alive() && !draining;
-            co_await answer(stream, response, parser.get().version(), keepAlive, ec);
+            // Counted before the answer leaves, so whoever got the answer also sees it in the log and metrics.
             const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
             metrics.requestFinished(response.status, seconds);
             if (observer)
                 observer(request, response.status, seconds);
+            const bool keepAlive = parser.get().keep_alive() && !draining;
+            co_await answer(stream, response, parser.get().version(), keepAlive, ec);
             if (ec || !keepAlive)
                 break;
         }

@@ -23,7 +23,7 @@ struct HttpsSettings
     int threads = 2;
 };
 
-// Called once per answered request, after the answer went out (or failed to).
+// Called once per request, with its handling time, just before the answer is written.
 using RequestObserver = std::function<void(const Request &, int status, double seconds)>;
 
 // The HTTPS transport: accepts TLS connections, reads requests with a body limit and a read time-out, hands each
