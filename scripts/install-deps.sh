@@ -16,6 +16,8 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
+    # A Node.js build from outside Debian brings its own npm and conflicts with Debian's package of it.
+    [ "$p" = npm ] && command -v npm >/dev/null && continue
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then

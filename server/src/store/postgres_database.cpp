@@ -53,6 +53,7 @@ public:
 
     SqlResult run(const std::string &sql, const std::vector<SqlValue> &params) override
     {
+        reconnectIfBroken();
         const std::string &name = prepared(sql);
         std::vector<std::string> texts(params.size());
         std::vector<const char *> values(params.size(), nullptr);
@@ -91,6 +92,18 @@ public:
     }
 
 private:
+    // A restarted database server leaves this connection broken; the next statement reconnects (prepared
+    // statements die with the old connection).
+    void reconnectIfBroken()
+    {
+        if (PQstatus(m_conn) == CONNECTION_OK)
+            return;
+        PQreset(m_conn);
+        m_statements.clear();
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            throw DatabaseError(std::string("PostgreSQL connection lost: ") + PQerrorMessage(m_conn));
+    }
+
     const std::string &prepared(const std::string &sql)
     {
         if (auto it = m_statements.find(sql); it != m_statements.end())
