@@ -1,0 +1,43 @@
+#pragma once
+
+#include "infrastructure/api/api_client.h"
+#include "infrastructure/api/app_lifecycle.h"
+#include "infrastructure/api/http_transport.h"
+#include "infrastructure/api/session_keeper.h"
+#include "infrastructure/settings/in_memory_settings_store.h"
+#include "support/fake_clock.h"
+#include "support/stub_https_server.h"
+#include "support/test_certificate.h"
+
+namespace tandril::testing {
+
+// The shared client wired as the application wires it, talking TLS to a scripted stub on loopback that it trusts
+// through the extra CA file, with time standing still until the test moves it.
+struct ClientFixture
+{
+    explicit ClientFixture(const TestCertificate &certificate)
+        : server(certificate, [this] { return clock.now(); }),
+          transport(ApiConfig{.backendHost = server.host(), .extraCaFile = certificate.certificateFile()}),
+          session(settings, transport, clock, &lifecycle), client(settings, transport, session)
+    {
+        session.setOnSessionEnded([this] { ++sessionEndedCalls; });
+    }
+
+    void signIn(const QString &accessToken, const QString &refreshToken)
+    {
+        settings.set(QStringLiteral("mw_access_token"), accessToken);
+        settings.set(QStringLiteral("access_token"), accessToken);
+        settings.set(QStringLiteral("mw_refresh_token"), refreshToken);
+    }
+
+    FakeClock clock;
+    InMemorySettingsStore settings;
+    StubHttpsServer server;
+    HttpTransport transport;
+    AppLifecycle lifecycle;
+    SessionKeeper session;
+    ApiClient client;
+    int sessionEndedCalls = 0;
+};
+
+} // namespace tandril::testing
