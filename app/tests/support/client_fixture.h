@@ -1,9 +1,6 @@
 #pragma once
 
-#include "infrastructure/api/api_client.h"
-#include "infrastructure/api/app_lifecycle.h"
-#include "infrastructure/api/http_transport.h"
-#include "infrastructure/api/session_keeper.h"
+#include "infrastructure/api/backend_api.h"
 #include "infrastructure/settings/in_memory_settings_store.h"
 #include "support/fake_clock.h"
 #include "support/stub_https_server.h"
@@ -17,8 +14,10 @@ struct ClientFixture
 {
     explicit ClientFixture(const TestCertificate &certificate)
         : server(certificate, [this] { return clock.now(); }),
-          transport(ApiConfig{.backendHost = server.host(), .extraCaFile = certificate.certificateFile()}),
-          session(settings, transport, clock, &lifecycle), client(settings, transport, session)
+          api(ApiConfig{.backendHost = server.host(), .extraCaFile = certificate.certificateFile()},
+              settings,
+              clock,
+              &lifecycle)
     {
         session.setOnSessionEnded([this] { ++sessionEndedCalls; });
     }
@@ -33,10 +32,10 @@ struct ClientFixture
     FakeClock clock;
     InMemorySettingsStore settings;
     StubHttpsServer server;
-    HttpTransport transport;
     AppLifecycle lifecycle;
-    SessionKeeper session;
-    ApiClient client;
+    BackendApi api;
+    SessionKeeper &session = api.session;
+    ApiClient &client = api.apiClient;
     int sessionEndedCalls = 0;
 };
 
