@@ -23,16 +23,6 @@ namespace {
 const QByteArray tokensJson = R"({"access_token":"a","refresh_token":"r","user_id":"u"})";
 const QByteArray teamJson = R"({"team_id":"t1","name":"Ops","owner_id":"u","created_at":"2024-05-01T12:30:00Z"})";
 
-// Runs a task to its end and returns its outcome.
-template <typename T>
-auto finish(QCoro::Task<T> task)
-{
-    auto outcome = start(std::move(task));
-    if (!QTest::qWaitFor([&] { return outcome->done; }, 10'000))
-        qFatal("The task did not finish");
-    return outcome;
-}
-
 // What a team operation raised, as a kind and a text.
 template <typename Outcome>
 QPair<QString, QString> raised(const Outcome &outcome)
