@@ -233,6 +233,13 @@ private Q_SLOTS:
         }
     }
 
+    void anUnreadableExtraCaFileIsRefused()
+    {
+        QVERIFY_THROWS_EXCEPTION(Failure,
+                                 HttpTransport(ApiConfig{.backendHost = m_f->server.host(),
+                                                         .extraCaFile = QStringLiteral("/nonexistent/ca.pem")}));
+    }
+
     void aSilentServerTimesOut()
     {
         m_f->server.setHandler([](const RecordedRequest &) { return std::nullopt; });

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "infrastructure/api/backend_api.h"
-#include "infrastructure/settings/in_memory_settings_store.h"
 #include "support/fake_clock.h"
+#include "support/flaky_settings_store.h"
 #include "support/stub_https_server.h"
 #include "support/test_certificate.h"
 
@@ -30,7 +30,7 @@ struct ClientFixture
     }
 
     FakeClock clock;
-    InMemorySettingsStore settings;
+    FlakySettingsStore settings;
     StubHttpsServer server;
     AppLifecycle lifecycle;
     BackendApi api;
