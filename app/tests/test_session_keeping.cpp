@@ -334,6 +334,7 @@ private Q_SLOTS:
         expiringSoon();
         f.session.startSessionKeeper();
         QTRY_COMPARE(f.server.requestsTo(refreshPath).size(), 1);
+        QTRY_COMPARE(f.settings.value(QStringLiteral("mw_access_token")), QStringLiteral("new"));
 
         expiringSoon();
         f.clock.advance(59s);
@@ -343,6 +344,8 @@ private Q_SLOTS:
         QCOMPARE(f.server.requestsTo(refreshPath).size(), 1);
         f.clock.advance(1s);
         QTRY_COMPARE(f.server.requestsTo(refreshPath).size(), 2);
+        // A resume while that refresh is still in flight would join it instead of starting a third.
+        QTRY_COMPARE(f.settings.value(QStringLiteral("mw_access_token")), QStringLiteral("new"));
 
         expiringSoon();
         f.lifecycle.report(AppLifecycle::State::resumed);
