@@ -1,7 +1,9 @@
 # One interface target carries the warnings, the Qt safety defines and the sanitizer flags.
 add_library(tandril_defaults INTERFACE)
 target_compile_options(tandril_defaults INTERFACE
-    -Wall -Wextra -Wpedantic -Wold-style-cast -Wnon-virtual-dtor -Wshadow=local
+    -Wall -Wextra -Wpedantic -Wold-style-cast -Wnon-virtual-dtor
+    $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
+    $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>
     $<$<BOOL:${TANDRIL_WERROR}>:-Werror>)
 target_compile_definitions(tandril_defaults INTERFACE
     QT_NO_CAST_FROM_ASCII
@@ -17,6 +19,23 @@ if(TANDRIL_SANITIZE)
     target_compile_options(tandril_defaults INTERFACE ${_tandril_san})
     target_link_options(tandril_defaults INTERFACE ${_tandril_san})
 endif()
+
+# The fuzz build instruments everything for coverage and checks it with both sanitizers; only the fuzz targets
+# link libFuzzer's main (common/fuzz, core/fuzz).
+if(TANDRIL_FUZZ)
+    set(_tandril_fuzz -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+        -fno-omit-frame-pointer)
+    target_compile_options(tandril_defaults INTERFACE ${_tandril_fuzz})
+    target_link_options(tandril_defaults INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Adds a fuzz target named fuzz_*; scripts/fuzz.sh runs every one it finds in bin/.
+function(tandril_add_fuzz_target name)
+    cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE tandril_defaults ${F_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
 
 # Adds a test executable that CTest runs; Qt tests get the offscreen platform.
 function(tandril_add_qt_test name)

@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth xclip trayer
-    postgresql nodejs npm curl libcurl4-openssl-dev
+    postgresql nodejs npm curl openssl libcurl4-openssl-dev
     wrk nginx-light
     fonts-dejavu-core
 )

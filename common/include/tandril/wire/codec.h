@@ -6,6 +6,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <optional>
 
 namespace tandril::wire {
@@ -94,6 +95,8 @@ struct Codec<std::optional<T>>
     }
 };
 
+inline constexpr std::int32_t MaxListReservation = 4096;
+
 template <typename T>
 struct Codec<QList<T>>
 {
@@ -107,7 +110,9 @@ struct Codec<QList<T>>
     {
         const std::int32_t count = r.readCount();
         QList<T> list;
-        list.reserve(count);
+        // The count is bounded by the bytes left, but an element may be far larger in memory than its one byte on
+        // the wire: reserve a bounded amount and let longer lists grow.
+        list.reserve(std::min(count, MaxListReservation));
         for (std::int32_t i = 0; i < count; ++i)
             list.append(Codec<T>::decode(r));
         return list;

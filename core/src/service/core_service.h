@@ -1,0 +1,52 @@
+#pragma once
+
+#include "worker/async_reply.h"
+
+#include "tandril/wire/operations.h"
+
+#include <memory>
+#include <mutex>
+
+namespace tandril::core {
+
+class Database;
+class SettingsStore;
+
+// What the core does for each operation of the table: one handle overload per operation, declared from the
+// table itself so none can be missing. Synchronous handlers return the result or throw Failure with the error
+// text; asynchronous ones run on the worker thread and answer through their AsyncReply.
+class CoreService
+{
+public:
+    CoreService();
+    ~CoreService();
+
+#define TANDRIL_CORE_HANDLER(opId, opName, opMode, ...) TANDRIL_CORE_HANDLER_##opMode(opName)
+#define TANDRIL_CORE_HANDLER_Sync(opName) ops::opName::Result handle(ops::opName, const ops::opName::Args &args);
+#define TANDRIL_CORE_HANDLER_Async(opName)                                                                             \
+    void handle(ops::opName, ops::opName::Args args, AsyncReply<ops::opName::Result> reply);
+    TANDRIL_CORE_OPERATIONS(TANDRIL_CORE_HANDLER)
+#undef TANDRIL_CORE_HANDLER
+#undef TANDRIL_CORE_HANDLER_Sync
+#undef TANDRIL_CORE_HANDLER_Async
+
+    // Held by the dispatcher around every synchronous operation, and by any other thread that touches state.
+    std::mutex &mutex()
+    {
+        return m_mutex;
+    }
+
+    // Closes the database; later operations answer as before initAppCore.
+    void close();
+
+private:
+    Database &database();
+    SettingsStore &settings();
+
+    std::mutex m_mutex;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<SettingsStore> m_settings;
+    QString m_deviceId;
+};
+
+} // namespace tandril::core
