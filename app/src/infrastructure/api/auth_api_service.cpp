@@ -1,0 +1,80 @@
+#include "infrastructure/api/auth_api_service.h"
+
+#include "infrastructure/api/api_client.h"
+#include "infrastructure/api/http_failure.h"
+#include "infrastructure/api/json_body.h"
+
+namespace tandril {
+
+QCoro::Task<AuthTokens>
+AuthApiService::signIn(QString path, QString email, QString password, std::optional<QString> deviceId)
+{
+    OrderedJsonObject body;
+    body.add(QStringLiteral("email"), email).add(QStringLiteral("password"), password);
+    if (deviceId && !deviceId->isEmpty())
+        body.add(QStringLiteral("device_id"), *deviceId);
+    const HttpResponse response = co_await m_client.post(std::move(path), body.toJson());
+    co_return AuthTokens::fromJson(response.body);
+}
+
+QCoro::Task<AuthTokens> AuthApiService::login(QString email, QString password, std::optional<QString> deviceId)
+{
+    return signIn(QStringLiteral("/api/v1/auth/login"), std::move(email), std::move(password), std::move(deviceId));
+}
+
+QCoro::Task<AuthTokens>
+AuthApiService::registerAccount(QString email, QString password, std::optional<QString> deviceId)
+{
+    return signIn(QStringLiteral("/api/v1/auth/register"), std::move(email), std::move(password), std::move(deviceId));
+}
+
+QCoro::Task<> AuthApiService::logout()
+{
+    try {
+        co_await m_client.post(QStringLiteral("/api/v1/auth/logout"));
+    } catch (const HttpFailure &) {
+        // The caller signs out locally whatever the backend answered.
+    }
+}
+
+QCoro::Task<> AuthApiService::forgotPassword(QString email)
+{
+    co_await m_client.post(QStringLiteral("/api/v1/auth/forgot-password"),
+                           OrderedJsonObject().add(QStringLiteral("email"), email).toJson());
+}
+
+QCoro::Task<> AuthApiService::resetPassword(QString email, QString code, QString newPassword)
+{
+    co_await m_client.post(QStringLiteral("/api/v1/auth/reset-password"),
+                           OrderedJsonObject()
+                               .add(QStringLiteral("email"), email)
+                               .add(QStringLiteral("code"), code)
+                               .add(QStringLiteral("new_password"), newPassword)
+                               .toJson());
+}
+
+QCoro::Task<> AuthApiService::changePassword(QString currentPassword, QString newPassword)
+{
+    co_await m_client.post(QStringLiteral("/api/v1/auth/change-password"),
+                           OrderedJsonObject()
+                               .add(QStringLiteral("current_password"), currentPassword)
+                               .add(QStringLiteral("new_password"), newPassword)
+                               .toJson());
+}
+
+QCoro::Task<> AuthApiService::revokeAllSessions()
+{
+    try {
+        co_await m_client.post(QStringLiteral("/api/v1/auth/revoke-all-sessions"));
+    } catch (const HttpFailure &) {
+        // Like logout: the caller goes on with its own clean-up.
+    }
+}
+
+QCoro::Task<> AuthApiService::deleteAccount(QString password)
+{
+    co_await m_client.deleteResource(QStringLiteral("/api/v1/auth/account"),
+                                     OrderedJsonObject().add(QStringLiteral("password"), password).toJson());
+}
+
+} // namespace tandril

@@ -1,0 +1,30 @@
+#include "infrastructure/api/device_api_service.h"
+
+#include "infrastructure/api/api_client.h"
+#include "infrastructure/api/json_body.h"
+#include "infrastructure/api/platform_word.h"
+
+namespace tandril {
+
+namespace {
+
+QString deviceName(const QString &platform)
+{
+    return platform.left(1).toUpper() + platform.mid(1) + QStringLiteral(" Device");
+}
+
+} // namespace
+
+QCoro::Task<> DeviceApiService::registerDevice(QString deviceId)
+{
+    const QString platform = platformWord();
+    co_await m_client.post(QStringLiteral("/api/v1/devices"),
+                           OrderedJsonObject()
+                               .add(QStringLiteral("device_id"), deviceId)
+                               .add(QStringLiteral("name"), deviceName(platform))
+                               .add(QStringLiteral("platform"), platform)
+                               .add(QStringLiteral("app_version"), QLatin1String(appVersion))
+                               .toJson());
+}
+
+} // namespace tandril
