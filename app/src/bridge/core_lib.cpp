@@ -79,8 +79,18 @@ CoreLib::CoreLib(Opener open) : m_open(std::move(open)) {}
 
 CoreLib::~CoreLib()
 {
+    // The process-wide instance outlives the application object, whose post routine has stopped its core by then;
+    // an instance of shorter life stops its core itself, so no core thread runs on without an owner.
     auto &cores = coresToShutDown();
-    cores.erase(std::remove(cores.begin(), cores.end(), m_core.get()), cores.end());
+    const auto registered = std::find(cores.begin(), cores.end(), m_core.get());
+    if (registered == cores.end())
+        return;
+    cores.erase(registered);
+    try {
+        m_core->shutdown();
+    } catch (...) {
+        // A library without a shutdown entry point has nothing to stop.
+    }
 }
 
 QCoro::Task<> CoreLib::init()

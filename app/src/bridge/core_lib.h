@@ -11,8 +11,9 @@
 namespace tandril::bridge {
 
 // The bridge's entry object: opens the core once, checks that it was built from the same operation table, and
-// then holds the one CoreApi. It cannot be initialised twice and is never torn down; the core is shut down when
-// the application object goes away.
+// then holds the one CoreApi. It cannot be initialised twice. The process-wide instance is never torn down; its
+// core is shut down when the application object goes away. Other instances (tests, benchmarks) shut their core
+// down when destroyed.
 class CoreLib
 {
 public:
