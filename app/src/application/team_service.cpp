@@ -143,12 +143,17 @@ QCoro::Task<> TeamNotifier::addTeam(std::function<QCoro::Task<TeamModel>()> back
 
 QCoro::Task<> TeamNotifier::createTeam(QString name, std::optional<QString> description)
 {
-    co_await addTeam([this, name, description] { return m_api.createTeam(name, description); });
+    // The call is kept in a local: temporaries inside an awaited expression are not safe with this compiler.
+    std::function<QCoro::Task<TeamModel>()> call = [this, name, description] {
+        return m_api.createTeam(name, description);
+    };
+    co_await addTeam(std::move(call));
 }
 
 QCoro::Task<> TeamNotifier::joinTeam(QString code)
 {
-    co_await addTeam([this, code] { return m_api.joinTeam(code); });
+    std::function<QCoro::Task<TeamModel>()> call = [this, code] { return m_api.joinTeam(code); };
+    co_await addTeam(std::move(call));
 }
 
 QCoro::Task<> TeamNotifier::removeTeam(QString id, std::function<QCoro::Task<>()> backendCall)
@@ -174,12 +179,14 @@ QCoro::Task<> TeamNotifier::removeTeam(QString id, std::function<QCoro::Task<>()
 
 QCoro::Task<> TeamNotifier::leaveTeam(QString id)
 {
-    co_await removeTeam(id, [this, id] { return m_api.leaveTeam(id); });
+    std::function<QCoro::Task<>()> call = [this, id] { return m_api.leaveTeam(id); };
+    co_await removeTeam(id, std::move(call));
 }
 
 QCoro::Task<> TeamNotifier::deleteTeam(QString id)
 {
-    co_await removeTeam(id, [this, id] { return m_api.deleteTeam(id); });
+    std::function<QCoro::Task<>()> call = [this, id] { return m_api.deleteTeam(id); };
+    co_await removeTeam(id, std::move(call));
 }
 
 void TeamNotifier::setActiveGroup()
