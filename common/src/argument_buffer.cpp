@@ -20,7 +20,10 @@ std::uint8_t *heapResize(std::uint8_t *ptr, std::int32_t, std::int32_t newCapaci
 {
     return static_cast<std::uint8_t *>(std::realloc(ptr, static_cast<size_t>(newCapacity > 0 ? newCapacity : 1)));
 }
-void heapRelease(std::uint8_t *ptr, std::int32_t) { std::free(ptr); }
+void heapRelease(std::uint8_t *ptr, std::int32_t)
+{
+    std::free(ptr);
+}
 
 constexpr qsizetype MaxBufferSize = std::numeric_limits<std::int32_t>::max();
 } // namespace
@@ -31,12 +34,12 @@ const BufferAllocator &heapAllocator()
     return allocator;
 }
 
-ArgumentBuffer::ArgumentBuffer(const BufferAllocator &allocator) : m_allocator(allocator)
+ArgumentBuffer::ArgumentBuffer(const BufferAllocator &allocator, std::int32_t initialCapacity) : m_allocator(allocator)
 {
-    m_data = m_allocator.allocate(InitialCapacity);
+    m_capacity = std::max<std::int32_t>(initialCapacity, 1);
+    m_data = m_allocator.allocate(m_capacity);
     if (!m_data)
         throw std::bad_alloc();
-    m_capacity = InitialCapacity;
 }
 
 ArgumentBuffer::~ArgumentBuffer()

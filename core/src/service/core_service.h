@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/clock.h"
 #include "worker/async_reply.h"
 
 #include "tandril/wire/operations.h"
@@ -9,8 +10,24 @@
 
 namespace tandril::core {
 
+class ClipboardWatcher;
 class Database;
+class HistoryEngine;
 class SettingsStore;
+struct ClipboardReading;
+
+// What a handler returns: the operation's result type, or a type with the same bytes on the wire that is cheaper
+// to produce (the dispatcher checks the equivalence).
+template <typename Op>
+struct HandlerResult
+{
+    using type = typename Op::Result;
+};
+template <>
+struct HandlerResult<ops::getSetting>
+{
+    using type = std::optional<wire::Utf8Text>;
+};
 
 // What the core does for each operation of the table: one handle overload per operation, declared from the
 // table itself so none can be missing. Synchronous handlers return the result or throw Failure with the error
@@ -22,7 +39,8 @@ public:
     ~CoreService();
 
 #define TANDRIL_CORE_HANDLER(opId, opName, opMode, ...) TANDRIL_CORE_HANDLER_##opMode(opName)
-#define TANDRIL_CORE_HANDLER_Sync(opName) ops::opName::Result handle(ops::opName, const ops::opName::Args &args);
+#define TANDRIL_CORE_HANDLER_Sync(opName)                                                                              \
+    HandlerResult<ops::opName>::type handle(ops::opName, const ops::opName::Args &args);
 #define TANDRIL_CORE_HANDLER_Async(opName)                                                                             \
     void handle(ops::opName, ops::opName::Args args, AsyncReply<ops::opName::Result> reply);
     TANDRIL_CORE_OPERATIONS(TANDRIL_CORE_HANDLER)
@@ -31,7 +49,7 @@ public:
 #undef TANDRIL_CORE_HANDLER_Async
 
     // Held by the dispatcher around every synchronous operation, and by any other thread that touches state.
-    std::mutex &mutex()
+    std::recursive_mutex &mutex()
     {
         return m_mutex;
     }
@@ -42,10 +60,15 @@ public:
 private:
     Database &database();
     SettingsStore &settings();
+    HistoryEngine &history();
+    void captured(const ClipboardReading &reading);
 
-    std::mutex m_mutex;
+    std::recursive_mutex m_mutex;
+    std::unique_ptr<Clock> m_clock;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<HistoryEngine> m_history;
+    ClipboardWatcher *m_watcher = nullptr;
     QString m_deviceId;
 };
 

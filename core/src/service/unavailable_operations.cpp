@@ -12,52 +12,16 @@ Failure notAvailable(std::string_view name)
 }
 } // namespace
 
-#define TANDRIL_NOT_AVAILABLE_SYNC(opName)                                                                             \
-    ops::opName::Result CoreService::handle(ops::opName, const ops::opName::Args &)                                    \
-    {                                                                                                                  \
-        throw notAvailable(ops::opName::name);                                                                         \
-    }
 #define TANDRIL_NOT_AVAILABLE_ASYNC(opName)                                                                            \
     void CoreService::handle(ops::opName, ops::opName::Args, AsyncReply<ops::opName::Result> reply)                    \
     {                                                                                                                  \
         reply.fail(notAvailable(ops::opName::name).text());                                                            \
     }
 
-TANDRIL_NOT_AVAILABLE_SYNC(addClipboardItem)
-TANDRIL_NOT_AVAILABLE_SYNC(applyReplayEvents)
-TANDRIL_NOT_AVAILABLE_SYNC(captureImageFromClipboard)
-TANDRIL_NOT_AVAILABLE_SYNC(deleteClipboardItem)
-TANDRIL_NOT_AVAILABLE_SYNC(deleteClipboardItemPersonal)
-TANDRIL_NOT_AVAILABLE_SYNC(forceSetSyncWatermark)
-TANDRIL_NOT_AVAILABLE_SYNC(getClipboardHistory)
-TANDRIL_NOT_AVAILABLE_SYNC(getHistoryByGroups)
-TANDRIL_NOT_AVAILABLE_SYNC(getPendingMetaEvents)
-TANDRIL_NOT_AVAILABLE_SYNC(getPendingSyncPayloads)
-TANDRIL_NOT_AVAILABLE_SYNC(getSyncStatus)
-TANDRIL_NOT_AVAILABLE_SYNC(getSyncWatermark)
-TANDRIL_NOT_AVAILABLE_SYNC(markItemSynced)
-TANDRIL_NOT_AVAILABLE_SYNC(markMetaEventSynced)
-TANDRIL_NOT_AVAILABLE_SYNC(normalizePersonalGroups)
-TANDRIL_NOT_AVAILABLE_SYNC(setClipboardItemFavorite)
-TANDRIL_NOT_AVAILABLE_SYNC(setClipboardItemPinned)
-TANDRIL_NOT_AVAILABLE_SYNC(wipeLocalHistory)
-
 TANDRIL_NOT_AVAILABLE_ASYNC(copyFileToClipboardFromUrl)
 TANDRIL_NOT_AVAILABLE_ASYNC(copyImageToClipboardFromUrl)
 TANDRIL_NOT_AVAILABLE_ASYNC(openFileFromUrl)
 TANDRIL_NOT_AVAILABLE_ASYNC(uploadBinaryClipboardItem)
 TANDRIL_NOT_AVAILABLE_ASYNC(uploadClipboardFiles)
-
-// Nothing is transferred or announced until the network side exists: the empty lists are the truth.
-QList<records::IncomingPlaceholderDto> CoreService::handle(ops::getIncomingPlaceholders,
-                                                           const ops::getIncomingPlaceholders::Args &)
-{
-    return {};
-}
-
-QList<records::TransferProgressDto> CoreService::handle(ops::getTransferEvents, const ops::getTransferEvents::Args &)
-{
-    return {};
-}
 
 } // namespace tandril::core
