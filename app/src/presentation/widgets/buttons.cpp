@@ -1,0 +1,16 @@
+#include "presentation/widgets/buttons.h"
+
+namespace tandril {
+
+QPushButton *makeButton(const QString &label, ButtonKind kind, QWidget *parent)
+{
+    auto *button = new QPushButton(label, parent);
+    button->setObjectName(label);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    const char *kinds[] = {"text", "filled", "danger", "accent"};
+    button->setProperty("kind", QString::fromLatin1(kinds[int(kind)]));
+    return button;
+}
+
+} // namespace tandril
