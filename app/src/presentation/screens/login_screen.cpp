@@ -170,9 +170,12 @@ QCoro::Task<> LoginScreen::submit()
         const QString email = m_email->text().trimmed();
         const QString password = m_password->text();
         const std::optional<QString> sentDeviceId = deviceId.isEmpty() ? std::nullopt : std::optional(deviceId);
-        const AuthTokens tokens = m_mode == Mode::signIn
-                                      ? co_await m_auth.login(email, password, sentDeviceId)
-                                      : co_await m_auth.registerAccount(email, password, sentDeviceId);
+        // Two statements: g++ 12 miscompiles co_await inside a conditional expression.
+        AuthTokens tokens;
+        if (m_mode == Mode::signIn)
+            tokens = co_await m_auth.login(email, password, sentDeviceId);
+        else
+            tokens = co_await m_auth.registerAccount(email, password, sentDeviceId);
         if (!self)
             co_return;
         storeSignIn(tokens, email);
