@@ -103,6 +103,7 @@ void MosswickApp::showFace()
     }
     layout()->addWidget(m_face);
     m_face->show();
+    Q_EMIT faceChanged();
 }
 
 void MosswickApp::onSignedIn()

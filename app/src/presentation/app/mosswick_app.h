@@ -46,6 +46,10 @@ public:
     // Reacts to a tray menu item by its key; other keys are ignored.
     void onTrayMenuItem(const QString &key);
 
+Q_SIGNALS:
+    // The root switched between the sign-in screen and the signed-in shell.
+    void faceChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
