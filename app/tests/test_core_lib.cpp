@@ -1,9 +1,12 @@
 #include "bridge/core_lib.h"
 #include "bridge/generated/api.h"
 #include "support/await_task.h"
+#include "tandril/wire/errors.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tandril;
@@ -14,6 +17,16 @@ namespace {
 QString besideTest(const QString &name)
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+// Runs bridge_settings_probe to completion and gives what it printed.
+QString probe(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(besideTest(QStringLiteral("bridge_settings_probe")), arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QStringLiteral("probe failed: ") + QString::fromUtf8(process.readAllStandardError());
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 QString hex(std::uint32_t value)
@@ -62,13 +75,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("textParts");
-        QTest::newRow("library missing") << QStringLiteral("/nonexistent-tandril-dir/app_core") << "Failure"
-                                         << QStringList{QStringLiteral("/nonexistent-tandril-dir/app_core"),
+        QTest::newRow("library missing") << QStringLiteral("/nonexistent-tandril-dir/app_core.so") << "Failure"
+                                         << QStringList{QStringLiteral("/nonexistent-tandril-dir/app_core.so"),
                                                         QStringLiteral("No such file")};
         QTest::newRow("interface hash differs")
-            << besideTest(QStringLiteral("wrong_hash_core")) << "StateError"
+            << besideTest(QStringLiteral("wrong_hash_core.so")) << "StateError"
             << QStringList{QStringLiteral("0x0badf00d"), hex(ops::interfaceHash), QStringLiteral("out of step")};
-        QTest::newRow("entry points missing") << besideTest(QStringLiteral("no_entry_points_core")) << "Failure"
+        QTest::newRow("entry points missing") << besideTest(QStringLiteral("no_entry_points_core.so")) << "Failure"
                                               << QStringList{QStringLiteral("not loaded correctly"),
                                                              QStringLiteral("app_core_interface_hash"),
                                                              QStringLiteral("no_entry_points_core")};
@@ -102,6 +115,59 @@ private Q_SLOTS:
         QVERIFY(CoreLib::instance().isInitialised());
         QCOMPARE(&CoreLib::instance().api(), first);
     }
+
+    void settingsTravelThroughTheCore()
+    {
+        QVERIFY(m_dataDir.isValid());
+        const QString database = m_dataDir.filePath(QStringLiteral("mosswick.db"));
+        initAppCore({.dbPath = database, .deviceId = QStringLiteral("placeholder")});
+        // A second open of the same database is accepted.
+        initAppCore({.dbPath = database, .deviceId = QStringLiteral("device-1")});
+
+        setSetting({.key = QStringLiteral("app_theme"), .value = QStringLiteral("light")});
+        setSetting({.key = QStringLiteral("mw_email"), .value = QString()});
+
+        QCOMPARE(getSetting({.key = QStringLiteral("app_theme")}), std::optional(QStringLiteral("light")));
+        QCOMPARE(getSetting({.key = QStringLiteral("mw_email")}), std::optional(QString()));
+        QCOMPARE(getSetting({.key = QStringLiteral("first_launch_seen")}), std::optional<QString>());
+    }
+
+    void asyncCallsCompleteThroughTheCore_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("success") << false << "no failure";
+        QTest::newRow("the core's error text") << true << "CoreError";
+    }
+    void asyncCallsCompleteThroughTheCore()
+    {
+        QFETCH(bool, fail);
+        QFETCH(QString, kind);
+        const QString message = QStringLiteral("über \u2603 echo");
+        QString value;
+        QString failureKind = QStringLiteral("no failure");
+        QString failureText;
+        try {
+            value = test::awaitTask(diagnosticEcho({.message = message, .fail = fail}));
+        } catch (const wire::CoreError &e) {
+            failureKind = QStringLiteral("CoreError");
+            failureText = e.text();
+        }
+        QCOMPARE(failureKind, kind);
+        QCOMPARE(fail ? failureText : value, message);
+    }
+
+    void aSettingSurvivesARestartOfTheProcess()
+    {
+        const QString database = m_dataDir.filePath(QStringLiteral("restart.db"));
+        QCOMPARE(probe({database, QStringLiteral("set"), QStringLiteral("mw_user_id"), QStringLiteral("user-42")}),
+                 QString());
+        QCOMPARE(probe({database, QStringLiteral("get"), QStringLiteral("mw_user_id")}), QStringLiteral("user-42"));
+        QCOMPARE(probe({database, QStringLiteral("get"), QStringLiteral("mw_email")}), QStringLiteral("<none>"));
+    }
+
+private:
+    QTemporaryDir m_dataDir;
 };
 
 QTEST_GUILESS_MAIN(TestCoreLib)

@@ -53,12 +53,14 @@ QString hex(std::uint32_t value)
 
 QString defaultCoreLibraryPath()
 {
-    const QString besideExecutable = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("app_core"));
-    if (QFileInfo::exists(besideExecutable + QStringLiteral(".so")))
+    const QString fileName = QStringLiteral("app_core.so");
+    const QString besideExecutable = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+    if (QFileInfo::exists(besideExecutable))
         return besideExecutable;
-    const QString developmentBuild = QDir::current().filePath(QStringLiteral("build/bin/app_core"));
-    if (QFileInfo::exists(developmentBuild + QStringLiteral(".so")))
+    const QString developmentBuild = QDir::current().filePath(QStringLiteral("build/bin/") + fileName);
+    if (QFileInfo::exists(developmentBuild))
         return developmentBuild;
+    // The loader's error then names the place an installed application keeps the library.
     return besideExecutable;
 }
 

@@ -42,8 +42,8 @@ private:
     std::unique_ptr<CoreApi> m_api;
 };
 
-// app_core beside the executable (the loader adds ".so"); in a development tree without a copy there, the build's
-// copy under the working directory.
+// app_core.so beside the executable; in a development tree without a copy there, the build's copy under the
+// working directory.
 QString defaultCoreLibraryPath();
 
 // Opens the core library at path as CoreEntryPoints.

@@ -212,8 +212,9 @@ void MosswickApp::showWindow()
 
 bool MosswickApp::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Close) {
-        // The close button hides the window; the application keeps running in the tray.
+    if (watched == m_window && event->type() == QEvent::Close && (!m_tray || m_tray->isVisible())) {
+        // The close button hides the window; the application keeps running in the tray. Without a tray to come
+        // back through, the close goes on to the window's own handling, which ends the process.
         event->ignore();
         m_window->hide();
         return true;
