@@ -1,5 +1,6 @@
 #include "presentation/theme/app_theme.h"
 
+#include "presentation/theme/keyboard_focus.h"
 #include "presentation/theme/typography.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ QString fill(QString css, const Palette &p)
         {"%onPrimary", p.onPrimary},
         {"%errorText", p.error},
         {"%surface", p.surface},
+        {"%onSurface60", withOpacity(p.onSurface, 0.6)},
         {"%onSurface", p.onSurface},
         {"%muted", p.muted},
         {"%background", p.background},
@@ -57,7 +59,7 @@ QLabel[role="muted"] { color: %muted; }
 QLabel[role="headline"] { font-size: 30px; font-weight: 700; }
 QLabel[role="title"] { font-size: 22px; font-weight: 600; }
 QLabel[role="appBarTitle"] { font-size: 22px; font-weight: 600; }
-QLabel[role="subtitle"] { font-size: 15px; }
+QLabel[role="subtitle"] { font-size: 15px; color: %onSurface60; }
 QLabel[role="error"] { color: %errorText; font-size: 13px; }
 QLabel[role="info"] { color: %green; font-size: 13px; }
 QLabel[role="dialogTitle"] { font-size: 18px; font-weight: 600; }
@@ -71,7 +73,7 @@ QLabel[role="snackText"] { font-size: 13px; }
 QPushButton { border: none; border-radius: 18px; padding: 8px 18px; font-size: 14px; font-weight: 600;
               min-height: 20px; }
 QPushButton:focus { outline: none; }
-QPushButton[kind="text"] { background: transparent; color: %primary; padding: 6px 12px; }
+QPushButton[kind="text"] { background: transparent; color: %primary; padding: 6px 12px; border-radius: 10px; }
 QPushButton[kind="text"]:hover { background: %primarySoft; }
 QPushButton[kind="text"]:focus { background: %primarySoft; }
 QPushButton[kind="text"]:disabled { color: %disabledText; }
@@ -159,6 +161,7 @@ void AppTheme::apply(const AppTheme &theme)
         return;
     static bool styled = false;
     if (!styled) {
+        trackFocusReasons();
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         styled = true;
     }

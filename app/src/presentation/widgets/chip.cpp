@@ -1,6 +1,7 @@
 #include "presentation/widgets/chip.h"
 
 #include "presentation/theme/app_theme.h"
+#include "presentation/theme/keyboard_focus.h"
 #include "presentation/theme/typography.h"
 
 #include <QFontMetrics>
@@ -34,8 +35,8 @@ void Chip::paintEvent(QPaintEvent *)
     painter.setPen(QPen(isChecked() ? withOpacity(p.primary, 0.55) : p.hairline, 1.0));
     painter.setBrush(isChecked() ? p.selectedChip : p.glassFill);
     painter.drawRoundedRect(shape, r, r);
-    if (underMouse() || hasFocus()) {
-        painter.setPen(hasFocus() ? QPen(p.primary, 1.5) : Qt::NoPen);
+    if (underMouse() || hasKeyboardFocus(this)) {
+        painter.setPen(hasKeyboardFocus(this) ? QPen(p.primary, 1.5) : Qt::NoPen);
         painter.setBrush(withOpacity(p.onSurface, 0.05));
         painter.drawRoundedRect(shape, r, r);
     }

@@ -21,6 +21,7 @@ public:
     // Schedules a fresh blur of what lies under the bar.
     void backdropChanged();
     QColor tint() const;
+    bool hasBackdrop() const { return !m_blurred.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

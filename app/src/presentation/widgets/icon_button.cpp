@@ -1,5 +1,7 @@
 #include "presentation/widgets/icon_button.h"
 
+#include "presentation/theme/keyboard_focus.h"
+
 #include <QPainter>
 
 namespace tandril {
@@ -39,7 +41,7 @@ void IconButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Palette &p = AppTheme::current();
-    if (m_hovered || hasFocus() || isDown()) {
+    if (m_hovered || hasKeyboardFocus(this) || isDown()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(p.onSurface, isDown() ? 0.12 : 0.07));
         painter.drawEllipse(rect().adjusted(2, 2, -2, -2));

@@ -1,5 +1,6 @@
 #include "presentation/widgets/list_tile.h"
 
+#include "presentation/theme/keyboard_focus.h"
 #include "presentation/widgets/icon_view.h"
 
 #include <QHBoxLayout>
@@ -109,12 +110,12 @@ void ListTile::keyPressEvent(QKeyEvent *event)
 
 void ListTile::paintEvent(QPaintEvent *)
 {
-    if (!m_interactive || !(underMouse() || hasFocus() || isDown()))
+    if (!m_interactive || !(underMouse() || hasKeyboardFocus(this) || isDown()))
         return;
     const Palette &p = AppTheme::current();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(hasFocus() ? QPen(withOpacity(p.primary, 0.6), 1.5) : Qt::NoPen);
+    painter.setPen(hasKeyboardFocus(this) ? QPen(withOpacity(p.primary, 0.6), 1.5) : Qt::NoPen);
     painter.setBrush(withOpacity(p.onSurface, isDown() ? 0.09 : 0.05));
     painter.drawRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 12, 12);
 }

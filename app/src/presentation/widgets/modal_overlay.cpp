@@ -132,7 +132,8 @@ QRect ModalOverlay::panelGeometry() const
 {
     QSize size = m_panel->layout() ? m_panel->layout()->sizeHint() : m_panel->sizeHint();
     const int maxWidth = qMin(width() - 48, m_placement == Placement::centre ? 560 : 640);
-    size.setWidth(qBound(qMin(320, maxWidth), size.width(), maxWidth));
+    // Dialogs take the width their content asks for; a sheet spans the window up to its own maximum.
+    size.setWidth(m_placement == Placement::bottom ? maxWidth : qBound(qMin(320, maxWidth), size.width(), maxWidth));
     if (m_panel->layout() && m_panel->layout()->hasHeightForWidth())
         size.setHeight(m_panel->layout()->totalHeightForWidth(size.width()));
     size.setHeight(qMin(size.height(), height() - (m_placement == Placement::centre ? 48 : 32)));

@@ -1,6 +1,7 @@
 #include "presentation/widgets/navigation_rail.h"
 
 #include "presentation/theme/app_theme.h"
+#include "presentation/theme/keyboard_focus.h"
 #include "presentation/theme/typography.h"
 
 #include <QPainter>
@@ -54,8 +55,8 @@ void RailDestination::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF pill(width() / 2.0 - 28, 6, 56, 32);
-    if (m_selected || underMouse() || hasFocus()) {
-        painter.setPen(hasFocus() ? QPen(withOpacity(p.primary, 0.7), 1.5) : Qt::NoPen);
+    if (m_selected || underMouse() || hasKeyboardFocus(this)) {
+        painter.setPen(hasKeyboardFocus(this) ? QPen(withOpacity(p.primary, 0.7), 1.5) : Qt::NoPen);
         painter.setBrush(m_selected ? p.navigationIndicator : withOpacity(p.onSurface, 0.05));
         painter.drawRoundedRect(pill, 16, 16);
     }

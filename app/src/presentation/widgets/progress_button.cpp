@@ -1,6 +1,7 @@
 #include "presentation/widgets/progress_button.h"
 
 #include "presentation/theme/app_theme.h"
+#include "presentation/theme/keyboard_focus.h"
 #include "presentation/theme/typography.h"
 
 #include <QPainter>
@@ -52,12 +53,12 @@ void ProgressButton::paintEvent(QPaintEvent *)
         fill = withOpacity(m_fill, 0.75);
     else if (isDown())
         fill = m_fill.darker(108);
-    else if (underMouse() || hasFocus())
+    else if (underMouse() || hasKeyboardFocus(this))
         fill = m_fill.lighter(107);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
-    if (hasFocus() && !m_busy) {
+    if (hasKeyboardFocus(this) && !m_busy) {
         painter.setPen(QPen(withOpacity(Qt::white, 0.55), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 8, 8);

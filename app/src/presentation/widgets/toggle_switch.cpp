@@ -1,6 +1,7 @@
 #include "presentation/widgets/toggle_switch.h"
 
 #include "presentation/theme/app_theme.h"
+#include "presentation/theme/keyboard_focus.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -63,7 +64,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
         painter.setBrush(withOpacity(p.onSurface, 0.06));
     }
     painter.drawRoundedRect(track, r, r);
-    if (hasFocus()) {
+    if (hasKeyboardFocus(this)) {
         painter.setPen(QPen(withOpacity(on, 0.6), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 0), r + 1, r + 1);
