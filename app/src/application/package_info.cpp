@@ -1,0 +1,15 @@
+#include "application/package_info.h"
+
+namespace tandril {
+
+QString appVersion()
+{
+    return QStringLiteral(TANDRIL_APP_VERSION);
+}
+
+QString appBuildNumber()
+{
+    return QStringLiteral(TANDRIL_BUILD_NUMBER);
+}
+
+} // namespace tandril
