@@ -1,3 +1,4 @@
+#include "application/providers.h"
 #include "bridge/core_lib.h"
 #include "infrastructure/config/deployment_config.h"
 #include "presentation/app/application_root.h"
@@ -28,9 +29,11 @@ int main(int argc, char **argv)
     }
 
     loadOutfit();
+    // The providers outlive the window and everything in it.
+    Providers providers(config);
     MainWindow window;
-    auto makeRoot = [config](bool isAuthenticated, MainWindow *w, QSystemTrayIcon *tray) {
-        return makeApplicationRoot(isAuthenticated, w, tray, config);
+    auto makeRoot = [&providers](bool isAuthenticated, MainWindow *w, QSystemTrayIcon *tray) {
+        return makeApplicationRoot(isAuthenticated, w, tray, providers);
     };
     QCoro::connect(startApplication(&window,
                                     &bridge::CoreLib::instance(),

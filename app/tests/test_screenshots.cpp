@@ -245,16 +245,16 @@ private:
         save(&window, QStringLiteral("19_first_launch_guide"));
         closeOverlays(&window);
 
-        UpdateOffer optional{.forced = false,
-                             .version = QStringLiteral("1.5.0"),
-                             .build = 16,
-                             .downloadUrl = QStringLiteral("https://example.com/tandril-1.5.0"),
-                             .releaseNotes = QStringLiteral("Faster sync for large images and a sharper tray icon.")};
+        UpdateInfo optional{.urgency = UpdateUrgency::optional,
+                            .version = QStringLiteral("1.5.0"),
+                            .build = 16,
+                            .downloadUrl = QStringLiteral("https://example.com/tandril-1.5.0"),
+                            .releaseNotes = QStringLiteral("Faster sync for large images and a sharper tray icon.")};
         auto update = showUpdateDialog(&window, optional, {});
         save(&window, QStringLiteral("20_update_available"));
         closeOverlays(&window);
-        UpdateOffer forced = optional;
-        forced.forced = true;
+        UpdateInfo forced = optional;
+        forced.urgency = UpdateUrgency::forced;
         forced.releaseNotes.clear();
         auto required = showUpdateDialog(&window, forced, {});
         save(&window, QStringLiteral("21_update_required"));

@@ -286,11 +286,11 @@ private Q_SLOTS:
         QWidget window;
         window.resize(900, 640);
         window.show();
-        UpdateOffer offer{.forced = false,
-                          .version = QStringLiteral("1.5.0"),
-                          .build = 16,
-                          .downloadUrl = QStringLiteral("https://example.com/get"),
-                          .releaseNotes = QString()};
+        UpdateInfo offer{.urgency = UpdateUrgency::optional,
+                         .version = QStringLiteral("1.5.0"),
+                         .build = 16,
+                         .downloadUrl = QStringLiteral("https://example.com/get"),
+                         .releaseNotes = QString()};
         int later = 0;
         auto optional = start(showUpdateDialog(&window, offer, [&later] { ++later; }));
         ModalOverlay *dialog = openOverlay(&window);
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QTRY_VERIFY(outside->done);
         QCOMPARE(later, 1);
 
-        offer.forced = true;
+        offer.urgency = UpdateUrgency::forced;
         offer.releaseNotes = QStringLiteral("Security fixes.");
         auto forced = start(showUpdateDialog(&window, offer, {}));
         dialog = openOverlay(&window);

@@ -1,15 +1,19 @@
 #include "presentation/app/application_root.h"
 
+#include "application/package_info.h"
+#include "application/providers.h"
+#include "application/sync_service.h"
 #include "application/theme_provider.h"
+#include "application/update_service.h"
 #include "bridge/generated/api.h"
 #include "infrastructure/api/api_client.h"
 #include "infrastructure/api/app_lifecycle.h"
-#include "infrastructure/api/http_transport.h"
 #include "infrastructure/api/session_keeper.h"
-#include "infrastructure/settings/core_settings_store.h"
-#include "infrastructure/time/system_clock.h"
+#include "infrastructure/settings/settings_store.h"
+#include "infrastructure/time/clock.h"
 #include "presentation/app/mosswick_app.h"
 #include "presentation/main_window.h"
+#include "presentation/widgets/update_dialog.h"
 
 #include <QGuiApplication>
 
@@ -17,47 +21,50 @@ namespace tandril {
 
 namespace {
 
-// The long-lived objects behind the screens, made once and kept until the process ends.
-struct Services
+// The update check of a newly shown shell: ask the service what to offer now and show it.
+QCoro::Task<> checkAndPrompt(UpdateService *updates, QPointer<QWidget> context)
 {
-    explicit Services(const DeploymentConfig &config)
-        : transport(ApiConfig{.backendHost = config.backendHost, .extraCaFile = config.caFile}),
-          session(settings, transport, clock, &lifecycle), client(settings, transport, session), theme(settings)
-    {
-        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &lifecycle, [this](Qt::ApplicationState s) {
-            if (s == Qt::ApplicationActive)
-                lifecycle.report(AppLifecycle::State::resumed);
-        });
-    }
+    const std::optional<UpdateInfo> offer = co_await updates->updateToOffer();
+    if (!offer || !context)
+        co_return;
+    const UpdateInfo info = *offer;
+    co_await showUpdateDialog(context, info, [updates, info] { updates->_dismiss(info); });
+}
 
-    CoreSettingsStore settings;
-    SystemClock clock;
-    HttpTransport transport;
-    AppLifecycle lifecycle;
-    SessionKeeper session;
-    ApiClient client;
-    ThemeModeNotifier theme;
-};
+// The GUI's application state feeds the session keeper's lifecycle watcher.
+void feedLifecycle(AppLifecycle &lifecycle)
+{
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &lifecycle, [&lifecycle](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            lifecycle.report(AppLifecycle::State::resumed);
+    });
+}
 
 } // namespace
 
-QWidget *
-makeApplicationRoot(bool isAuthenticated, MainWindow *window, QSystemTrayIcon *tray, const DeploymentConfig &config)
+AppServices appServicesFrom(Providers &providers)
 {
-    static Services services(config);
     AppServices s;
-    s.settings = &services.settings;
-    s.apiClient = &services.client;
-    s.session = &services.session;
-    s.theme = &services.theme;
-    s.clock = &services.clock;
-    s.setSyncEnabled = [](bool on) { bridge::setSyncEnabled({.enabled = on}); };
+    s.settings = &providers.settingsStore();
+    s.apiClient = &providers.apiClient();
+    s.session = &providers.sessionKeeper();
+    s.theme = &providers.themeModeProvider();
+    s.clock = &providers.clock();
+    s.setSyncEnabled = [&providers](bool on) { providers.syncProvider().setEnabled(on); };
     s.wipeLocalHistory = [] { bridge::wipeLocalHistory(); };
-    s.websocketUrl = config.websocketUrl();
-    s.packageVersion = QStringLiteral(TANDRIL_VERSION);
-    s.buildNumber = QStringLiteral(TANDRIL_BUILD_NUMBER);
+    s.checkForUpdates = [&providers](QPointer<QWidget> context) {
+        return checkAndPrompt(&providers.updateServiceProvider(), context);
+    };
+    s.websocketUrl = providers.config().websocketUrl();
+    s.packageVersion = appVersion();
+    s.buildNumber = appBuildNumber();
+    return s;
+}
 
-    auto *root = new MosswickApp(isAuthenticated, s);
+QWidget *makeApplicationRoot(bool isAuthenticated, MainWindow *window, QSystemTrayIcon *tray, Providers &providers)
+{
+    feedLifecycle(providers.appLifecycle());
+    auto *root = new MosswickApp(isAuthenticated, appServicesFrom(providers));
     root->attachWindow(window);
     root->attachTray(tray);
     return root;

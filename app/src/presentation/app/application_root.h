@@ -1,6 +1,6 @@
 #pragma once
 
-#include "infrastructure/config/deployment_config.h"
+#include "presentation/app/app_services.h"
 
 class QSystemTrayIcon;
 class QWidget;
@@ -8,10 +8,13 @@ class QWidget;
 namespace tandril {
 
 class MainWindow;
+class Providers;
 
-// Builds the application root (MosswickApp) over the services the application keeps for its whole life, and
-// hands it the window's close button and the tray.
-QWidget *
-makeApplicationRoot(bool isAuthenticated, MainWindow *window, QSystemTrayIcon *tray, const DeploymentConfig &config);
+// What the screens reach, taken from the application's providers.
+AppServices appServicesFrom(Providers &providers);
+
+// Builds the application root (MosswickApp) over the application's providers, and hands it the window's close
+// button and the tray.
+QWidget *makeApplicationRoot(bool isAuthenticated, MainWindow *window, QSystemTrayIcon *tray, Providers &providers);
 
 } // namespace tandril

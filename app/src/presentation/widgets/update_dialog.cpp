@@ -33,13 +33,22 @@ void _openUrl(const QString &text)
         QDesktopServices::openUrl(url);
 }
 
-UpdateDialog::UpdateDialog(QWidget *context, const UpdateOffer &offer, std::function<void()> onLater)
-    : AppDialog(
-          context, offer.forced ? QStringLiteral("Update required") : QStringLiteral("Update available"), !offer.forced)
+namespace {
+bool isForced(const UpdateInfo &info)
 {
+    return info.urgency == UpdateUrgency::forced;
+}
+} // namespace
+
+UpdateDialog::UpdateDialog(QWidget *context, const UpdateInfo &offer, std::function<void()> onLater)
+    : AppDialog(context,
+                isForced(offer) ? QStringLiteral("Update required") : QStringLiteral("Update available"),
+                !isForced(offer))
+{
+    const bool forced = isForced(offer);
     setObjectName(QStringLiteral("UpdateDialog"));
     setTitleIcon(Icon::systemUpdate, ColorRole::primary);
-    addText(offer.forced
+    addText(forced
                 ? QStringLiteral("This version of Tandril is no longer supported. Please update to continue syncing.")
                 : QStringLiteral("A new version of Tandril (") + offer.version + QStringLiteral(") is available."));
     if (!offer.releaseNotes.isEmpty()) {
@@ -47,7 +56,7 @@ UpdateDialog::UpdateDialog(QWidget *context, const UpdateOffer &offer, std::func
         notes->setObjectName(QStringLiteral("releaseNotes"));
         notes->setProperty("role", QStringLiteral("small"));
     }
-    if (!offer.forced) {
+    if (!forced) {
         addAction(QStringLiteral("Later"), ButtonKind::text, [this, onLater = std::move(onLater)] {
             if (onLater)
                 onLater();
@@ -57,11 +66,11 @@ UpdateDialog::UpdateDialog(QWidget *context, const UpdateOffer &offer, std::func
     addAction(QStringLiteral("Download update"), ButtonKind::filled, [url = offer.downloadUrl] { _openUrl(url); });
 }
 
-QCoro::Task<> showUpdateDialog(QPointer<QWidget> context, UpdateOffer offer, std::function<void()> onLater)
+QCoro::Task<> showUpdateDialog(QPointer<QWidget> context, UpdateInfo info, std::function<void()> onLater)
 {
     if (!context)
         co_return;
-    auto *dialog = new UpdateDialog(context, offer, std::move(onLater));
+    auto *dialog = new UpdateDialog(context, info, std::move(onLater));
     dialog->open();
     co_await dialog->result();
 }

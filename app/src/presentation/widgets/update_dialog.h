@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/update_info.h"
 #include "presentation/widgets/app_dialog.h"
 
 #include <QCoroTask>
@@ -10,27 +11,17 @@
 
 namespace tandril {
 
-// What the update dialog offers.
-struct UpdateOffer
-{
-    bool forced = false; // the running build is no longer supported: the dialog cannot be closed
-    QString version;
-    int build = 0;
-    QString downloadUrl;
-    QString releaseNotes;
-};
-
 // The update dialog. "Later" (optional updates only) calls onLater and closes; "Download update" opens the
 // link and leaves the dialog open. A forced dialog has no way to be closed.
 class UpdateDialog : public AppDialog
 {
     Q_OBJECT
 public:
-    UpdateDialog(QWidget *context, const UpdateOffer &offer, std::function<void()> onLater);
+    UpdateDialog(QWidget *context, const UpdateInfo &info, std::function<void()> onLater);
 };
 
 // Shows the dialog and completes when it closes (never, for a forced update).
-QCoro::Task<> showUpdateDialog(QPointer<QWidget> context, UpdateOffer offer, std::function<void()> onLater);
+QCoro::Task<> showUpdateDialog(QPointer<QWidget> context, UpdateInfo info, std::function<void()> onLater);
 
 // Opens a download link in the system's browser. Only http and https links are opened: the link comes from a
 // downloaded manifest, and any other scheme could start a local program. Unparsable links and launch failures
