@@ -110,8 +110,10 @@ QCoro::Task<UpdateInfo> UpdateService::check()
                                        .extraCaFile = m_options.extraCaFile,
                                        .connectTimeout = m_options.timeout,
                                        .receiveTimeout = m_options.timeout});
-        const HttpResponse response = co_await client.send(HttpRequest{
-            .method = "GET", .path = url.path(QUrl::FullyEncoded), .query = QUrlQuery(url.query(QUrl::FullyEncoded))});
+        // A named request: g++ 12 destroys a temporary inside a co_await expression twice.
+        HttpRequest request{
+            .method = "GET", .path = url.path(QUrl::FullyEncoded), .query = QUrlQuery(url.query(QUrl::FullyEncoded))};
+        const HttpResponse response = co_await client.send(std::move(request));
         if (!response.body.isObject())
             co_return UpdateInfo::noUpdate();
         const QJsonValue platform = response.body.toObject().value(m_options.platform);

@@ -28,7 +28,9 @@ QCoro::Task<> checkAndPrompt(UpdateService *updates, QPointer<QWidget> context)
     if (!offer || !context)
         co_return;
     const UpdateInfo info = *offer;
-    co_await showUpdateDialog(context, info, [updates, info] { updates->_dismiss(info); });
+    // Named, not a temporary inside the co_await: g++ 12 destroys such temporaries twice.
+    std::function<void()> onLater = [updates, info] { updates->_dismiss(info); };
+    co_await showUpdateDialog(context, info, std::move(onLater));
 }
 
 // The GUI's application state feeds the session keeper's lifecycle watcher.

@@ -1,5 +1,6 @@
 #include "presentation/screens/main_shell.h"
 
+#include "presentation/app/first_frame_report.h"
 #include "presentation/app/router.h"
 #include "presentation/screens/placeholder_screen.h"
 #include "presentation/screens/settings_screen.h"
@@ -118,6 +119,7 @@ void MainShell::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), AppTheme::current().background);
+    reportFirstFrame("shell");
 }
 
 } // namespace tandril
