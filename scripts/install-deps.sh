@@ -9,13 +9,14 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth xclip trayer
-    postgresql nodejs npm curl openssl
+    postgresql nodejs npm curl openssl libcurl4-openssl-dev
+    wrk nginx-light
     fonts-dejavu-core
 )
 
 missing=()
 for p in "${packages[@]}"; do
-    # A nodejs package that bundles npm conflicts with Debian's npm package; its npm is as good.
+    # A Node.js build from outside Debian brings its own npm and conflicts with Debian's package of it.
     [ "$p" = npm ] && command -v npm >/dev/null && continue
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done

@@ -334,6 +334,7 @@ private Q_SLOTS:
         expiringSoon();
         f.session.startSessionKeeper();
         QTRY_COMPARE(f.server.requestsTo(refreshPath).size(), 1);
+        QTRY_COMPARE(f.settings.value(QStringLiteral("mw_access_token")), QStringLiteral("new"));
 
         expiringSoon();
         f.clock.advance(59s);
@@ -343,6 +344,8 @@ private Q_SLOTS:
         QCOMPARE(f.server.requestsTo(refreshPath).size(), 1);
         f.clock.advance(1s);
         QTRY_COMPARE(f.server.requestsTo(refreshPath).size(), 2);
+        // A resume while that refresh is still in flight would join it instead of starting a third.
+        QTRY_COMPARE(f.settings.value(QStringLiteral("mw_access_token")), QStringLiteral("new"));
 
         expiringSoon();
         f.lifecycle.report(AppLifecycle::State::resumed);
@@ -353,6 +356,59 @@ private Q_SLOTS:
         f.session.startSessionKeeper();
         QTRY_COMPARE(f.server.requestsTo(refreshPath).size(), 4);
         QCOMPARE(f.clock.runningPeriodicTimers(), 1);
+    }
+
+    void unreadableSettingsMeanNoTokenAndNoSessionEnd()
+    {
+        ClientFixture f(*m_certificate);
+        f.signIn(QStringLiteral("opaque"), QStringLiteral("r1"));
+        f.server.script(teamsPath, {jsonReply(200, R"({"teams":[]})")});
+        f.settings.failReads = true;
+
+        const auto token = start(f.session.ensureFreshAccessToken());
+        QTRY_VERIFY(token->done);
+        QCOMPARE(*token->value, std::nullopt);
+        const auto request = start(f.client.get(teamsPath));
+        QTRY_VERIFY(request->done);
+
+        QVERIFY(request->value);
+        QVERIFY(!f.server.requests().first().hasHeader("Authorization"));
+        QVERIFY(f.server.requestsTo(refreshPath).isEmpty());
+        QCOMPARE(f.sessionEndedCalls, 0);
+    }
+
+    void aFailedTokenWriteSkipsTheLaterWritesButKeepsTheNewToken_data()
+    {
+        QTest::addColumn<QString>("failingKey");
+        QTest::addColumn<QStringList>("written"); // the keys that hold the new tokens afterwards
+        QTest::newRow("first write fails") << QStringLiteral("mw_access_token") << QStringList();
+        QTest::newRow("second write fails")
+            << QStringLiteral("mw_refresh_token") << QStringList{QStringLiteral("mw_access_token")};
+        QTest::newRow("third write fails")
+            << QStringLiteral("access_token")
+            << QStringList{QStringLiteral("mw_access_token"), QStringLiteral("mw_refresh_token")};
+    }
+
+    void aFailedTokenWriteSkipsTheLaterWritesButKeepsTheNewToken()
+    {
+        QFETCH(QString, failingKey);
+        QFETCH(QStringList, written);
+        ClientFixture f(*m_certificate);
+        f.signIn(QStringLiteral("opaque"), QStringLiteral("r1"));
+        f.server.script(refreshPath, {jsonReply(200, refreshAnswer(QStringLiteral("new"), QStringLiteral("r2")))});
+        f.settings.failingWrites.insert(failingKey);
+
+        const auto outcome = start(f.session._refreshOnce());
+        QTRY_VERIFY(outcome->done);
+
+        QCOMPARE(*outcome->value, std::optional(QStringLiteral("new")));
+        QStringList updated;
+        for (const char *key : {"mw_access_token", "mw_refresh_token", "access_token"}) {
+            const QString value = f.settings.value(QLatin1String(key));
+            if (value == QStringLiteral("new") || value == QStringLiteral("r2"))
+                updated.append(QLatin1String(key));
+        }
+        QCOMPARE(updated, written);
     }
 
 private:

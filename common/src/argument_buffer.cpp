@@ -20,7 +20,10 @@ std::uint8_t *heapResize(std::uint8_t *ptr, std::int32_t, std::int32_t newCapaci
 {
     return static_cast<std::uint8_t *>(std::realloc(ptr, static_cast<size_t>(newCapacity > 0 ? newCapacity : 1)));
 }
-void heapRelease(std::uint8_t *ptr, std::int32_t) { std::free(ptr); }
+void heapRelease(std::uint8_t *ptr, std::int32_t)
+{
+    std::free(ptr);
+}
 
 constexpr qsizetype MaxBufferSize = std::numeric_limits<std::int32_t>::max();
 } // namespace

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "infrastructure/api/api_client.h"
-#include "infrastructure/api/app_lifecycle.h"
-#include "infrastructure/api/http_transport.h"
-#include "infrastructure/api/session_keeper.h"
-#include "infrastructure/settings/in_memory_settings_store.h"
+#include "infrastructure/api/backend_api.h"
 #include "support/fake_clock.h"
+#include "support/flaky_settings_store.h"
 #include "support/stub_https_server.h"
 #include "support/test_certificate.h"
 
@@ -17,8 +14,10 @@ struct ClientFixture
 {
     explicit ClientFixture(const TestCertificate &certificate)
         : server(certificate, [this] { return clock.now(); }),
-          transport(ApiConfig{.backendHost = server.host(), .extraCaFile = certificate.certificateFile()}),
-          session(settings, transport, clock, &lifecycle), client(settings, transport, session)
+          api(ApiConfig{.backendHost = server.host(), .extraCaFile = certificate.certificateFile()},
+              settings,
+              clock,
+              &lifecycle)
     {
         session.setOnSessionEnded([this] { ++sessionEndedCalls; });
     }
@@ -31,12 +30,12 @@ struct ClientFixture
     }
 
     FakeClock clock;
-    InMemorySettingsStore settings;
+    FlakySettingsStore settings;
     StubHttpsServer server;
-    HttpTransport transport;
     AppLifecycle lifecycle;
-    SessionKeeper session;
-    ApiClient client;
+    BackendApi api;
+    SessionKeeper &session = api.session;
+    ApiClient &client = api.apiClient;
     int sessionEndedCalls = 0;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "infrastructure/async/shared_result.h"
 #include "infrastructure/time/clock.h"
+
+// After a Qt header: moc cannot parse the standard <concepts> header when it comes first.
+#include "infrastructure/async/shared_result.h"
 
 #include <QList>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QTest>
 
 #include <exception>
 #include <memory>
@@ -63,6 +64,16 @@ inline std::shared_ptr<TaskOutcome<std::monostate>> start(QCoro::Task<> task)
 {
     auto outcome = std::make_shared<TaskOutcome<std::monostate>>();
     auto collecting = detail::collectVoid(std::move(task), outcome);
+    return outcome;
+}
+
+// Runs a task to its end, turning the event loop meanwhile, and returns its outcome.
+template <typename T>
+auto finish(QCoro::Task<T> task)
+{
+    auto outcome = start(std::move(task));
+    if (!QTest::qWaitFor([&] { return outcome->done; }, 20'000))
+        qFatal("The task did not finish");
     return outcome;
 }
 

@@ -29,7 +29,9 @@ QSslConfiguration sslConfigurationTrusting(const QString &extraCaFile)
     const QList<QSslCertificate> extra = QSslCertificate::fromPath(extraCaFile, QSsl::Pem);
     if (extra.isEmpty())
         throw Failure(QStringLiteral("No CA certificate could be read from ") + extraCaFile);
-    QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
+    // Reading the system's CA store takes a noticeable moment; it does not change while the process runs.
+    static const QList<QSslCertificate> systemCertificates = QSslConfiguration::systemCaCertificates();
+    QList<QSslCertificate> trusted = systemCertificates;
     trusted += extra;
     ssl.setCaCertificates(trusted);
     return ssl;
@@ -60,7 +62,7 @@ HttpTransport::HttpTransport(ApiConfig config)
 QNetworkRequest HttpTransport::networkRequestFor(const HttpRequest &request) const
 {
     QUrl url = m_baseUrl;
-    url.setPath(request.path);
+    url.setPath(request.path, QUrl::TolerantMode);
     if (!request.query.isEmpty())
         url.setQuery(request.query);
     QNetworkRequest networkRequest(url);

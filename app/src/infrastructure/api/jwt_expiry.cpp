@@ -1,5 +1,7 @@
 #include "infrastructure/api/jwt_expiry.h"
 
+#include <tandril/base64url.h>
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,17 +13,6 @@
 namespace tandril {
 
 namespace {
-
-std::optional<QByteArray> decodeBase64Url(QByteArray piece)
-{
-    while (piece.size() % 4 != 0)
-        piece += '=';
-    const auto decoded =
-        QByteArray::fromBase64Encoding(piece, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return *decoded;
-}
 
 std::optional<qint64> integerMember(const QJsonObject &object, const QString &key)
 {
@@ -45,11 +36,11 @@ std::optional<QDateTime> _jwtExpiry(const QString &token)
     const QStringList pieces = token.split(QLatin1Char('.'));
     if (pieces.size() < 2)
         return std::nullopt;
-    const auto payload = decodeBase64Url(pieces[1].toLatin1());
+    const auto payload = base64url::decode(pieces[1].toStdString());
     if (!payload)
         return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(*payload);
+    const QString text = utf8.decode(QByteArrayView(payload->data(), qsizetype(payload->size())));
     if (utf8.hasError())
         return std::nullopt;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());

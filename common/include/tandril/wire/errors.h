@@ -25,11 +25,10 @@ class UndecodableCoreError : public Failure
 {
 public:
     UndecodableCoreError(QByteArray raw)
-        : Failure(QStringLiteral("Core reported an error for an operation that cannot fail (%1 bytes)")
-                      .arg(raw.size())),
+        : Failure(
+              QStringLiteral("Core reported an error for an operation that cannot fail (%1 bytes)").arg(raw.size())),
           m_raw(std::move(raw))
-    {
-    }
+    {}
     const QByteArray &rawBytes() const noexcept { return m_raw; }
 
 private:

@@ -13,8 +13,14 @@
 // Mode: Sync answers before the call returns; Async replies once on a port. Error: Text, or None when the
 // operation cannot fail.
 #define TANDRIL_CORE_OPERATIONS(OP)                                                                                    \
-    OP(1, addClipboardItem, Sync, QString, Text,                                                                       \
-       (QString, content), (QString, contentType), (QString, originDeviceId))                                          \
+    OP(1,                                                                                                              \
+       addClipboardItem,                                                                                               \
+       Sync,                                                                                                           \
+       QString,                                                                                                        \
+       Text,                                                                                                           \
+       (QString, content),                                                                                             \
+       (QString, contentType),                                                                                         \
+       (QString, originDeviceId))                                                                                      \
     OP(2, applyReplayEvents, Sync, std::uint32_t, Text, (QString, events))                                             \
     OP(3, captureImageFromClipboard, Sync, std::optional<QByteArray>, Text)                                            \
     OP(4, diagnosticEcho, Async, QString, Text, (QString, message), (bool, fail))                                      \
@@ -23,10 +29,21 @@
     OP(7, deleteClipboardItem, Sync, Nothing, Text, (QString, itemId), (QString, deviceId))                            \
     OP(8, deleteClipboardItemPersonal, Sync, Nothing, Text, (QString, itemId), (QString, deviceId))                    \
     OP(9, forceSetSyncWatermark, Sync, Nothing, Text, (QString, eventId), (std::int64_t, sequence))                    \
-    OP(10, getClipboardHistory, Sync, QList<records::ClipboardItemDto>, Text,                                          \
-       (std::int64_t, limit), (std::int64_t, offset))                                                                  \
-    OP(13, getHistoryByGroups, Sync, QList<records::ClipboardItemDto>, Text,                                           \
-       (QList<QString>, groupIds), (std::int64_t, limit), (std::int64_t, offset))                                      \
+    OP(10,                                                                                                             \
+       getClipboardHistory,                                                                                            \
+       Sync,                                                                                                           \
+       QList<records::ClipboardItemDto>,                                                                               \
+       Text,                                                                                                           \
+       (std::int64_t, limit),                                                                                          \
+       (std::int64_t, offset))                                                                                         \
+    OP(13,                                                                                                             \
+       getHistoryByGroups,                                                                                             \
+       Sync,                                                                                                           \
+       QList<records::ClipboardItemDto>,                                                                               \
+       Text,                                                                                                           \
+       (QList<QString>, groupIds),                                                                                     \
+       (std::int64_t, limit),                                                                                          \
+       (std::int64_t, offset))                                                                                         \
     OP(15, getIncomingPlaceholders, Sync, QList<records::IncomingPlaceholderDto>, None)                                \
     OP(16, getPendingMetaEvents, Sync, QList<QString>, Text)                                                           \
     OP(17, getPendingSyncPayloads, Sync, QList<QString>, Text, (QString, deviceId))                                    \
@@ -39,23 +56,47 @@
     OP(26, markMetaEventSynced, Sync, Nothing, Text, (QString, opId))                                                  \
     OP(27, normalizePersonalGroups, Sync, std::uint32_t, Text)                                                         \
     OP(28, openFileFromUrl, Async, Nothing, Text, (QString, url), (QString, fileName))                                 \
-    OP(30, setClipboardItemFavorite, Sync, Nothing, Text,                                                              \
-       (QString, itemId), (QString, deviceId), (bool, favorite))                                                       \
+    OP(30, setClipboardItemFavorite, Sync, Nothing, Text, (QString, itemId), (QString, deviceId), (bool, favorite))    \
     OP(31, setClipboardItemPinned, Sync, Nothing, Text, (QString, itemId), (QString, deviceId), (bool, pinned))        \
-    OP(32, setSetting, Sync, Nothing, Text, (QString, key), (QString, value))                                           \
+    OP(32, setSetting, Sync, Nothing, Text, (QString, key), (QString, value))                                          \
     OP(33, setSyncEnabled, Sync, Nothing, None, (bool, enabled))                                                       \
-    OP(35, uploadBinaryClipboardItem, Async, QString, Text,                                                            \
-       (QByteArray, content), (QString, contentType), (QString, fileExtension), (QString, originDeviceId),             \
-       (QString, region), (QString, accessKeyId), (QString, secretAccessKey), (QString, bucket))                       \
-    OP(36, uploadClipboardFiles, Async, QList<QString>, Text,                                                          \
-       (QString, originDeviceId), (QString, region), (QString, accessKeyId), (QString, secretAccessKey),               \
+    OP(35,                                                                                                             \
+       uploadBinaryClipboardItem,                                                                                      \
+       Async,                                                                                                          \
+       QString,                                                                                                        \
+       Text,                                                                                                           \
+       (QByteArray, content),                                                                                          \
+       (QString, contentType),                                                                                         \
+       (QString, fileExtension),                                                                                       \
+       (QString, originDeviceId),                                                                                      \
+       (QString, region),                                                                                              \
+       (QString, accessKeyId),                                                                                         \
+       (QString, secretAccessKey),                                                                                     \
+       (QString, bucket))                                                                                              \
+    OP(36,                                                                                                             \
+       uploadClipboardFiles,                                                                                           \
+       Async,                                                                                                          \
+       QList<QString>,                                                                                                 \
+       Text,                                                                                                           \
+       (QString, originDeviceId),                                                                                      \
+       (QString, region),                                                                                              \
+       (QString, accessKeyId),                                                                                         \
+       (QString, secretAccessKey),                                                                                     \
        (QString, bucket))                                                                                              \
     OP(37, wipeLocalHistory, Sync, Nothing, Text)
 
 namespace tandril::ops {
 
-enum class Mode { Sync, Async };
-enum class ErrorKind { Text, None };
+enum class Mode
+{
+    Sync,
+    Async
+};
+enum class ErrorKind
+{
+    Text,
+    None
+};
 
 using wire::Nothing;
 
@@ -79,8 +120,7 @@ using wire::Nothing;
         {                                                                                                              \
             TANDRIL_FOR_EACH(TANDRIL_OP_ARG_FIELD, __VA_ARGS__)                                                        \
         };                                                                                                             \
-        static void encodeArgs([[maybe_unused]] ::tandril::wire::ArgumentBuffer &w,                                    \
-                               [[maybe_unused]] const Args &args)                                                      \
+        static void encodeArgs([[maybe_unused]] ::tandril::wire::ArgumentBuffer &w, [[maybe_unused]] const Args &args) \
         {                                                                                                              \
             TANDRIL_FOR_EACH(TANDRIL_OP_ARG_ENCODE, __VA_ARGS__)                                                       \
         }                                                                                                              \
@@ -101,8 +141,8 @@ using ReturnOf = std::conditional_t<std::is_same_v<typename Op::Result, Nothing>
 namespace detail {
 #define TANDRIL_OP_TEXT(...) TANDRIL_STRINGIFY_ALL(__VA_ARGS__) "\n"
 #define TANDRIL_RECORD_TEXT_ENTRY(...) TANDRIL_STRINGIFY_ALL(__VA_ARGS__) "\n"
-inline constexpr std::string_view interfaceText = TANDRIL_CORE_OPERATIONS(TANDRIL_OP_TEXT)
-    TANDRIL_CORE_RECORDS(TANDRIL_RECORD_TEXT_ENTRY) "wire-format-1";
+inline constexpr std::string_view interfaceText =
+    TANDRIL_CORE_OPERATIONS(TANDRIL_OP_TEXT) TANDRIL_CORE_RECORDS(TANDRIL_RECORD_TEXT_ENTRY) "wire-format-1";
 #undef TANDRIL_OP_TEXT
 #undef TANDRIL_RECORD_TEXT_ENTRY
 

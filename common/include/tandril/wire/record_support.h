@@ -8,12 +8,30 @@
 
 namespace tandril::wire::detail {
 
-inline QString fieldText(const QString &v) { return v; }
-inline QString fieldText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-inline QString fieldText(std::int32_t v) { return QString::number(v); }
-inline QString fieldText(std::uint32_t v) { return QString::number(v); }
-inline QString fieldText(std::int64_t v) { return QString::number(v); }
-inline QString fieldText(std::uint64_t v) { return QString::number(v); }
+inline QString fieldText(const QString &v)
+{
+    return v;
+}
+inline QString fieldText(bool v)
+{
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+inline QString fieldText(std::int32_t v)
+{
+    return QString::number(v);
+}
+inline QString fieldText(std::uint32_t v)
+{
+    return QString::number(v);
+}
+inline QString fieldText(std::int64_t v)
+{
+    return QString::number(v);
+}
+inline QString fieldText(std::uint64_t v)
+{
+    return QString::number(v);
+}
 template <typename T>
 QString fieldText(const std::optional<T> &v)
 {
@@ -42,12 +60,12 @@ size_t fieldHash(const std::optional<T> &v, size_t seed)
 #define TANDRIL_RECORD_DECODE(pair) TANDRIL_RECORD_DECODE_ pair
 #define TANDRIL_RECORD_DECODE_(type, name) v.name = ::tandril::wire::Codec<type>::decode(r);
 #define TANDRIL_RECORD_TEXT(pair) TANDRIL_RECORD_TEXT_ pair
-#define TANDRIL_RECORD_TEXT_(type, name)                                                                              \
+#define TANDRIL_RECORD_TEXT_(type, name)                                                                               \
     parts.append(QStringLiteral(#name ": ") + ::tandril::wire::detail::fieldText(v.name));
 #define TANDRIL_RECORD_HASH(pair) TANDRIL_RECORD_HASH_ pair
 #define TANDRIL_RECORD_HASH_(type, name) seed = ::tandril::wire::detail::fieldHash(v.name, seed);
 
-#define TANDRIL_DECLARE_RECORD(Name, ...)                                                                             \
+#define TANDRIL_DECLARE_RECORD(Name, ...)                                                                              \
     struct Name                                                                                                        \
     {                                                                                                                  \
         TANDRIL_FOR_EACH(TANDRIL_RECORD_FIELD, __VA_ARGS__)                                                            \
@@ -70,11 +88,11 @@ size_t fieldHash(const std::optional<T> &v, size_t seed)
     template <>                                                                                                        \
     struct wire::Codec<records::Name>                                                                                  \
     {                                                                                                                  \
-        static void encode(::tandril::wire::ArgumentBuffer &w, const records::Name &v)                                                  \
+        static void encode(::tandril::wire::ArgumentBuffer &w, const records::Name &v)                                 \
         {                                                                                                              \
             TANDRIL_FOR_EACH(TANDRIL_RECORD_ENCODE, __VA_ARGS__)                                                       \
         }                                                                                                              \
-        static records::Name decode(::tandril::wire::Reader &r)                                                                         \
+        static records::Name decode(::tandril::wire::Reader &r)                                                        \
         {                                                                                                              \
             records::Name v;                                                                                           \
             TANDRIL_FOR_EACH(TANDRIL_RECORD_DECODE, __VA_ARGS__)                                                       \

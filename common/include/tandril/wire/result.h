@@ -6,7 +6,8 @@
 namespace tandril::wire {
 
 // First byte of every result buffer and asynchronous reply.
-enum class Outcome : std::uint8_t {
+enum class Outcome : std::uint8_t
+{
     Success = 0,
     Error = 1,
     StreamClosed = 2,

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+namespace tandril::server {
+
+// Unix time in seconds. Every rule that depends on time reads it here, so tests move time instead of waiting.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual std::int64_t now() const = 0;
+};
+
+class SystemClock : public Clock
+{
+public:
+    std::int64_t now() const override
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
+};
+
+class ManualClock : public Clock
+{
+public:
+    explicit ManualClock(std::int64_t start) : m_now(start) {}
+    std::int64_t now() const override { return m_now.load(); }
+    void advance(std::int64_t seconds) { m_now += seconds; }
+
+private:
+    std::atomic<std::int64_t> m_now;
+};
+
+} // namespace tandril::server

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "accounts/clock.h"
+#include "config/config.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tandril::server {
+
+using LogSink = std::function<void(const std::string &line)>;
+
+// The whole server assembled from a prepared configuration: store, services, routes and the HTTPS transport.
+class ServerApp
+{
+public:
+    // config must be complete (see prepareDataDir). clock and log must outlive the server.
+    ServerApp(const Config &config, const Clock &clock, LogSink log);
+    ~ServerApp();
+
+    // Starts accepting; returns the address accepted on.
+    std::string start();
+    // Graceful stop (see HttpsServer::stop).
+    void stop();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
+// A log line written to standard error with a UTC time stamp.
+void logToStandardError(const std::string &line);
+
+} // namespace tandril::server

@@ -1,0 +1,95 @@
+#include "http/json_body.h"
+
+#include "http/http_error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+
+namespace tandril::server {
+
+JsonBody::JsonBody(const Request &request)
+{
+    if (request.body.find_first_not_of(" \t\r\n") == std::string::npos) {
+        m_json = std::make_unique<nlohmann::json>(nlohmann::json::object());
+        return;
+    }
+    // The parser refuses invalid UTF-8 in strings, so every text member below is valid UTF-8.
+    auto parsed = nlohmann::json::parse(request.body, nullptr, false);
+    if (parsed.is_discarded())
+        throw HttpError(400, "The request body is not valid JSON.");
+    if (!parsed.is_object())
+        throw HttpError(400, "The request body must be a JSON object.");
+    m_json = std::make_unique<nlohmann::json>(std::move(parsed));
+}
+
+JsonBody::~JsonBody() = default;
+
+std::string JsonBody::text(const std::string &member, std::size_t maxLength) const
+{
+    auto value = optionalText(member, maxLength);
+    if (!value)
+        throw HttpError(400, "\"" + member + "\" is required.");
+    return *value;
+}
+
+std::optional<std::string> JsonBody::optionalText(const std::string &member, std::size_t maxLength) const
+{
+    const auto it = m_json->find(member);
+    if (it == m_json->end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw HttpError(400, "\"" + member + "\" must be a string.");
+    std::string value = it->get<std::string>();
+    if (value.find('\0') != std::string::npos)
+        throw HttpError(400, "\"" + member + "\" must not contain NUL characters.");
+    if (codePoints(value) > maxLength)
+        throw HttpError(400, "\"" + member + "\" is too long (at most " + std::to_string(maxLength) + " characters).");
+    return value;
+}
+
+std::string toJsonText(const nlohmann::json &value)
+{
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Response jsonResponse(int status, const nlohmann::json &value)
+{
+    Response response;
+    response.status = status;
+    response.body = toJsonText(value);
+    return response;
+}
+
+Response emptyResponse()
+{
+    Response response;
+    response.status = 204;
+    response.contentType.clear();
+    return response;
+}
+
+std::size_t codePoints(const std::string &utf8)
+{
+    std::size_t n = 0;
+    for (const char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+} // namespace tandril::server
+
+namespace tandril::server {
+
+std::string isoUtc(std::int64_t unixSeconds)
+{
+    const std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm parts{};
+    gmtime_r(&t, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+} // namespace tandril::server

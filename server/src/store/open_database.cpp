@@ -1,0 +1,15 @@
+#include "store/database.h"
+#include "store/postgres_database.h"
+#include "store/sqlite_database.h"
+
+namespace tandril::server {
+
+std::unique_ptr<Database> openDatabase(const std::string &url)
+{
+    constexpr std::string_view sqlitePrefix = "sqlite:";
+    if (url.rfind(sqlitePrefix, 0) == 0)
+        return openSqliteDatabase(url.substr(sqlitePrefix.size()));
+    return openPostgresDatabase(url);
+}
+
+} // namespace tandril::server
