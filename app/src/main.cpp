@@ -1,7 +1,10 @@
+#include "application/providers.h"
 #include "bridge/core_lib.h"
 #include "infrastructure/config/deployment_config.h"
+#include "presentation/app/application_root.h"
 #include "presentation/main_window.h"
 #include "presentation/startup_flow.h"
+#include "presentation/theme/typography.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -25,11 +28,19 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    loadOutfit();
+    // The providers outlive the window and everything in it.
+    Providers providers(config);
     MainWindow window;
-    QCoro::connect(
-        startApplication(
-            &window, &bridge::CoreLib::instance(), config, QDir(executableDir).filePath(QStringLiteral("assets"))),
-        &window,
-        [](const StartedApplication &) {});
+    auto makeRoot = [&providers](bool isAuthenticated, MainWindow *w, QSystemTrayIcon *tray) {
+        return makeApplicationRoot(isAuthenticated, w, tray, providers);
+    };
+    QCoro::connect(startApplication(&window,
+                                    &bridge::CoreLib::instance(),
+                                    config,
+                                    QDir(executableDir).filePath(QStringLiteral("assets")),
+                                    makeRoot),
+                   &window,
+                   [](const StartedApplication &) {});
     return QApplication::exec();
 }

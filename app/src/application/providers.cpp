@@ -4,6 +4,7 @@
 #include "application/package_info.h"
 #include "application/sync_service.h"
 #include "application/team_service.h"
+#include "application/theme_provider.h"
 #include "application/update_service.h"
 #include "infrastructure/api/api_client.h"
 #include "infrastructure/api/app_lifecycle.h"
@@ -57,7 +58,8 @@ Providers::Providers(DeploymentConfig config)
           return std::make_unique<UpdateService>(UpdateService::Options{.manifestUrl = m_config.updateManifestUrl,
                                                                         .extraCaFile = m_config.caFile,
                                                                         .runningBuild = appBuildNumber()});
-      })
+      }),
+      themeModeProvider([this] { return std::make_unique<ThemeModeNotifier>(settingsStore()); })
 {}
 
 Providers::~Providers() = default;

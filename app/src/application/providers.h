@@ -22,6 +22,7 @@ class SyncCore;
 class SyncNotifier;
 class TeamApiService;
 class TeamNotifier;
+class ThemeModeNotifier;
 class UpdateService;
 
 // The application's long-lived objects, one each, made on first use and kept for the life of the application
@@ -68,6 +69,7 @@ public:
     Provider<ClipboardNotifier> clipboardProvider;
     Provider<TeamNotifier> teamProvider;
     Provider<UpdateService> updateServiceProvider;
+    Provider<ThemeModeNotifier> themeModeProvider;
 };
 
 } // namespace tandril

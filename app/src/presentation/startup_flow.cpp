@@ -37,8 +37,8 @@ void connectReactions(MainWindow *window, QSystemTrayIcon *tray, bool failed)
 
 } // namespace
 
-QCoro::Task<StartedApplication>
-startApplication(MainWindow *window, bridge::CoreLib *lib, DeploymentConfig config, QString assetsDir)
+QCoro::Task<StartedApplication> startApplication(
+    MainWindow *window, bridge::CoreLib *lib, DeploymentConfig config, QString assetsDir, RootFactory makeRoot)
 {
     QPointer<MainWindow> guard(window);
     setUpWindow(*window);
@@ -51,6 +51,8 @@ startApplication(MainWindow *window, bridge::CoreLib *lib, DeploymentConfig conf
     started.tray = _setupTray(window, assetsDir);
     if (started.core.failed)
         window->setCentralWidget(new StartupErrorApp(started.core.error, started.core.stackTrace));
+    else if (makeRoot)
+        window->setCentralWidget(makeRoot(started.core.signedIn, window, started.tray));
     else
         window->setCentralWidget(new PlainRoot(started.core.signedIn));
     connectReactions(window, started.tray, started.core.failed);

@@ -1,0 +1,292 @@
+#include "support/ui_fixture.h"
+
+#include "presentation/app/mosswick_app.h"
+#include "presentation/app/router.h"
+#include "presentation/screens/forgot_password_screen.h"
+#include "presentation/screens/login_screen.h"
+#include "presentation/screens/main_shell.h"
+#include "presentation/screens/settings_dialogs.h"
+#include "presentation/screens/settings_screen.h"
+#include "presentation/widgets/app_bar.h"
+#include "presentation/widgets/bottom_sheet.h"
+#include "presentation/widgets/chip.h"
+#include "presentation/widgets/first_launch_dialog.h"
+#include "presentation/widgets/glass_app_bar_background.h"
+#include "presentation/widgets/glass_card.h"
+#include "presentation/widgets/page_stack.h"
+#include "presentation/widgets/snack_bar.h"
+#include "presentation/widgets/text_field.h"
+#include "presentation/widgets/toggle_switch.h"
+#include "presentation/widgets/update_dialog.h"
+#include "support/tokens.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace tandril;
+using namespace tandril::testing;
+
+namespace {
+
+// Where the pictures go: screenshots/ in the build folder.
+QDir screenshotDir()
+{
+    QDir dir(QCoreApplication::applicationDirPath());
+    dir.cdUp();
+    dir.mkpath(QStringLiteral("screenshots"));
+    dir.cd(QStringLiteral("screenshots"));
+    return dir;
+}
+
+// A gallery of the reusable widgets under a glass app bar, for looking at them together.
+QWidget *widgetGallery()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("pageBackground"));
+    page->setAttribute(Qt::WA_StyledBackground);
+    auto *scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("scrollContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 80, 24, 24);
+    column->setSpacing(12);
+    for (int i = 0; i < 3; ++i) {
+        auto *card = new GlassCard(content);
+        auto *inner = new QVBoxLayout(card);
+        inner->setContentsMargins(18, 14, 18, 14);
+        auto *title = new QLabel(i == 0 ? QStringLiteral("Meeting notes — Thursday")
+                                        : QStringLiteral("https://example.com/a/long/link"),
+                                 card);
+        title->setProperty("role", QStringLiteral("tileTitle"));
+        auto *sub = new QLabel(QStringLiteral("Copied 2 minutes ago · from this device"), card);
+        sub->setProperty("role", QStringLiteral("tileSubtitle"));
+        inner->addWidget(title);
+        inner->addWidget(sub);
+        column->addWidget(card);
+    }
+    auto *chips = new QHBoxLayout;
+    for (const char *label : {"All", "Text", "Links", "Images", "Files"}) {
+        auto *chip = new Chip(QString::fromLatin1(label), content);
+        chip->setChecked(QByteArray(label) == "Links");
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    column->addLayout(chips);
+    auto *switches = new QHBoxLayout;
+    auto *on = new ToggleSwitch(content);
+    on->setChecked(true);
+    auto *coral = new ToggleSwitch(content);
+    coral->setChecked(true);
+    coral->setOnColor(accent::coral);
+    switches->addWidget(on);
+    switches->addWidget(new ToggleSwitch(content));
+    switches->addWidget(coral);
+    switches->addStretch(1);
+    column->addLayout(switches);
+    auto *field = new TextField(QStringLiteral("Search history"), TextField::Kind::plain, content);
+    column->addWidget(field);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    auto *glass = new GlassAppBarBackground(scroll->viewport(), page);
+    auto *bar = new AppBar(QStringLiteral("Widgets"), page);
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    QObject::connect(bar, &QObject::destroyed, glass, [] {});
+    bar->setParent(page);
+    bar->setGeometry(0, 0, 900, 64);
+    glass->setGeometry(0, 0, 900, 64);
+    glass->raise();
+    bar->raise();
+    return page;
+}
+
+} // namespace
+
+class TestScreenshots : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        try {
+            m_certificate = std::make_unique<TestCertificate>();
+        } catch (const Failure &failure) {
+            QFAIL(failure.what());
+        }
+        setUrlOpenerForTesting([](const QUrl &) { return true; });
+    }
+
+    void everyScreenAndDialogInBothThemes_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("light") << "light";
+    }
+
+    void everyScreenAndDialogInBothThemes()
+    {
+        QFETCH(QString, theme);
+        m_theme = theme;
+        UiFixture themed(*m_certificate);
+        if (theme == QStringLiteral("light"))
+            themed.theme.toggle();
+        AppTheme::apply(AppTheme::forMode(themed.theme.state()));
+        QCOMPARE(AppTheme::current().isDark, theme == QStringLiteral("dark"));
+
+        signedOutScreens(themed);
+        signedInScreens(themed);
+        gallery();
+    }
+
+private:
+    void save(QWidget *window, const QString &name)
+    {
+        QCoreApplication::processEvents();
+        const QImage picture = window->grab().toImage();
+        QCOMPARE(picture.size(), QSize(900, 640));
+        const QString path = screenshotDir().filePath(m_theme + QLatin1Char('_') + name + QStringLiteral(".png"));
+        QVERIFY2(picture.save(path), qPrintable(path));
+    }
+
+    void closeOverlays(QWidget *window)
+    {
+        for (auto *overlay : ModalOverlay::openOverlays(window))
+            overlay->done(ModalOverlay::rejected);
+        QCoreApplication::processEvents();
+    }
+
+    void signedOutScreens(UiFixture &f)
+    {
+        QMainWindow window;
+        window.resize(900, 640);
+        auto *root = new MosswickApp(false, f.services());
+        window.setCentralWidget(root);
+        window.show();
+        auto *login = qobject_cast<LoginScreen *>(root->signedOutPages()->top());
+        save(&window, QStringLiteral("01_sign_in"));
+
+        login->findChild<TextField *>(QStringLiteral("Email"))->setText(QStringLiteral("alice@example.com"));
+        login->findChild<TextField *>(QStringLiteral("Password"))->setText(QStringLiteral("hunter22"));
+        QTest::mouseClick(login->findChild<QAbstractButton *>(QStringLiteral("switchMode")), Qt::LeftButton);
+        login->findChild<TextField *>(QStringLiteral("Email"))->setText(QStringLiteral("alice"));
+        login->findChild<TextField *>(QStringLiteral("Password"))->setText(QStringLiteral("short"));
+        auto validated = login->submit();
+        Q_UNUSED(validated);
+        save(&window, QStringLiteral("02_create_account_errors"));
+
+        root->signedOutPages()->push(new ForgotPasswordScreen(f.services(), QStringLiteral("alice@example.com")));
+        save(&window, QStringLiteral("03_reset_send_code"));
+        f.server.script(QStringLiteral("/api/v1/auth/forgot-password"), {jsonReply(200, "{}")});
+        auto *reset = qobject_cast<ForgotPasswordScreen *>(root->signedOutPages()->top());
+        auto sent = reset->sendCode();
+        QTRY_COMPARE(reset->stage(), ForgotPasswordScreen::Stage::reset);
+        reset->findChild<TextField *>(QStringLiteral("6-digit code"))->setText(QStringLiteral("482913"));
+        save(&window, QStringLiteral("04_reset_enter_code"));
+        root->signedOutPages()->pop();
+        SnackBar::show(&window, QStringLiteral("Password reset. Please sign in with your new password."));
+        save(&window, QStringLiteral("05_sign_in_snack_bar"));
+    }
+
+    void signedInScreens(UiFixture &f)
+    {
+        f.signIn(tokenExpiringAt(f.clock.now().toSecsSinceEpoch() + 3600), QStringLiteral("r"));
+        f.settings.set(QStringLiteral("mw_email"), QStringLiteral("alice@example.com"));
+        f.settings.set(QStringLiteral("mw_device_id"), QStringLiteral("3f2b8c1e-7d4a-4f6b-9a0e-5c1d2e3f4a5b"));
+        f.settings.set(QStringLiteral("sync_enabled"), QStringLiteral("false"));
+        QMainWindow window;
+        window.resize(900, 640);
+        auto *root = new MosswickApp(true, f.services());
+        window.setCentralWidget(root);
+        window.show();
+        Router *router = root->shell()->router();
+        save(&window, QStringLiteral("10_shell_history"));
+        router->go(QStringLiteral("/teams"));
+        save(&window, QStringLiteral("11_shell_sync"));
+        router->go(QStringLiteral("/settings"));
+        save(&window, QStringLiteral("12_settings"));
+        auto *settings = qobject_cast<SettingsScreen *>(router->currentWidget());
+
+        auto change = settings->changePassword();
+        QTRY_VERIFY(openOverlay(&window));
+        auto *dialog = qobject_cast<ChangePasswordDialog *>(openOverlay(&window));
+        dialog->findChild<TextField *>(QStringLiteral("Current password"))->setText(QStringLiteral("old password"));
+        dialog->findChild<TextField *>(QStringLiteral("New password"))->setText(QStringLiteral("abc"));
+        dialog->findChild<TextField *>(QStringLiteral("Confirm new password"))->setText(QStringLiteral("abc"));
+        auto changed = dialog->change();
+        save(&window, QStringLiteral("13_change_password"));
+        closeOverlays(&window);
+
+        auto revoke = settings->signOutOtherDevices();
+        save(&window, QStringLiteral("14_revoke_sessions"));
+        closeOverlays(&window);
+        auto signOut = settings->confirmSignOut();
+        save(&window, QStringLiteral("15_sign_out"));
+        closeOverlays(&window);
+        auto remove = settings->deleteAccount();
+        save(&window, QStringLiteral("16_delete_account"));
+        QTest::mouseClick(buttonNamed(openOverlay(&window), QStringLiteral("Continue")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<ConfirmDeletionDialog *>(openOverlay(&window)));
+        save(&window, QStringLiteral("17_confirm_deletion"));
+        closeOverlays(&window);
+
+        SnackBar::show(&window, QStringLiteral("Password changed successfully"));
+        save(&window, QStringLiteral("18_settings_snack_bar"));
+        SnackBar::current(&window)->dismiss();
+
+        auto guide = showHowItWorksDialog(&window);
+        save(&window, QStringLiteral("19_first_launch_guide"));
+        closeOverlays(&window);
+
+        UpdateInfo optional{.urgency = UpdateUrgency::optional,
+                            .version = QStringLiteral("1.5.0"),
+                            .build = 16,
+                            .downloadUrl = QStringLiteral("https://example.com/tandril-1.5.0"),
+                            .releaseNotes = QStringLiteral("Faster sync for large images and a sharper tray icon.")};
+        auto update = showUpdateDialog(&window, optional, {});
+        save(&window, QStringLiteral("20_update_available"));
+        closeOverlays(&window);
+        UpdateInfo forced = optional;
+        forced.urgency = UpdateUrgency::forced;
+        forced.releaseNotes.clear();
+        auto required = showUpdateDialog(&window, forced, {});
+        save(&window, QStringLiteral("21_update_required"));
+        closeOverlays(&window);
+
+        auto *sheet = new BottomSheet(&window, QStringLiteral("Share to team"));
+        sheet->content()->addWidget(new QLabel(QStringLiteral("Choose where this clip goes."), sheet->panel()));
+        for (const char *team : {"Personal", "Design team", "Release crew"}) {
+            auto *chip = new Chip(QString::fromLatin1(team), sheet->panel());
+            chip->setChecked(QByteArray(team) == "Design team");
+            sheet->content()->addWidget(chip);
+        }
+        sheet->open();
+        save(&window, QStringLiteral("22_bottom_sheet"));
+        closeOverlays(&window);
+    }
+
+    void gallery()
+    {
+        QMainWindow window;
+        window.resize(900, 640);
+        window.setCentralWidget(widgetGallery());
+        window.show();
+        auto *glass = window.findChild<GlassAppBarBackground *>();
+        glass->backdropChanged();
+        QTRY_VERIFY(glass->hasBackdrop());
+        save(&window, QStringLiteral("30_widget_gallery"));
+    }
+
+    std::unique_ptr<TestCertificate> m_certificate;
+    QString m_theme;
+};
+
+QTEST_MAIN(TestScreenshots)
+#include "test_screenshots.moc"
