@@ -2,10 +2,12 @@
 
 #include "settings/settings_store.h"
 #include "storage/database.h"
+#include "transfers/transfer_hub.h"
+#include "ws/live_sync.h"
 
 namespace tandril::core {
 
-CoreService::CoreService() = default;
+CoreService::CoreService() : m_transfers(makeTransferHub()), m_live(makeLiveSync()) {}
 CoreService::~CoreService() = default;
 
 void CoreService::close()

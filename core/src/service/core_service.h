@@ -4,6 +4,8 @@
 
 #include "tandril/wire/operations.h"
 
+#include <QObject>
+
 #include <memory>
 #include <mutex>
 
@@ -11,6 +13,8 @@ namespace tandril::core {
 
 class Database;
 class SettingsStore;
+class TransferHub;
+class LiveSync;
 
 // What the core does for each operation of the table: one handle overload per operation, declared from the
 // table itself so none can be missing. Synchronous handlers return the result or throw Failure with the error
@@ -39,7 +43,12 @@ public:
     // Closes the database; later operations answer as before initAppCore.
     void close();
 
+    // Hands over the worker thread's context object once the host is set: network work is created there.
+    void attachWorker(QObject *workerContext);
+
 private:
+    std::unique_ptr<TransferHub> makeTransferHub();
+    std::unique_ptr<LiveSync> makeLiveSync();
     Database &database();
     SettingsStore &settings();
 
@@ -47,6 +56,9 @@ private:
     std::unique_ptr<Database> m_db;
     std::unique_ptr<SettingsStore> m_settings;
     QString m_deviceId;
+    // Object storage and transfers (core/src/transfers), the websocket (core/src/ws).
+    std::unique_ptr<TransferHub> m_transfers;
+    std::unique_ptr<LiveSync> m_live;
 };
 
 } // namespace tandril::core

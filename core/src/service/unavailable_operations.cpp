@@ -42,22 +42,4 @@ TANDRIL_NOT_AVAILABLE_SYNC(setClipboardItemFavorite)
 TANDRIL_NOT_AVAILABLE_SYNC(setClipboardItemPinned)
 TANDRIL_NOT_AVAILABLE_SYNC(wipeLocalHistory)
 
-TANDRIL_NOT_AVAILABLE_ASYNC(copyFileToClipboardFromUrl)
-TANDRIL_NOT_AVAILABLE_ASYNC(copyImageToClipboardFromUrl)
-TANDRIL_NOT_AVAILABLE_ASYNC(openFileFromUrl)
-TANDRIL_NOT_AVAILABLE_ASYNC(uploadBinaryClipboardItem)
-TANDRIL_NOT_AVAILABLE_ASYNC(uploadClipboardFiles)
-
-// Nothing is transferred or announced until the network side exists: the empty lists are the truth.
-QList<records::IncomingPlaceholderDto> CoreService::handle(ops::getIncomingPlaceholders,
-                                                           const ops::getIncomingPlaceholders::Args &)
-{
-    return {};
-}
-
-QList<records::TransferProgressDto> CoreService::handle(ops::getTransferEvents, const ops::getTransferEvents::Args &)
-{
-    return {};
-}
-
 } // namespace tandril::core
