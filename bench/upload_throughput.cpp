@@ -12,10 +12,10 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <algorithm>

@@ -11,8 +11,8 @@
 #include "tandril/sigv4/digest.h"
 
 #include <QBuffer>
-#include <QEventLoop>
 #include <QCoroTask>
+#include <QEventLoop>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QProcess>

@@ -23,10 +23,10 @@ namespace {
 
 const QString bucket = QStringLiteral("tandril-ops");
 
-QByteArray pngBytes()
+QByteArray pngBytes(QColor color = QColor(0x34, 0xC7, 0x59))
 {
     QImage image(32, 16, QImage::Format_RGB32);
-    image.fill(QColor(0x34, 0xC7, 0x59));
+    image.fill(color);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -155,6 +155,69 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), content);
         call<ops::getTransferEvents>();
+    }
+
+    void uploadsBecomeQueuedHistoryItemsWithTheirLink_data()
+    {
+        QTest::addColumn<bool>("fromFiles");
+        QTest::newRow("image bytes") << false;
+        QTest::newRow("files on the clipboard") << true;
+    }
+    void uploadsBecomeQueuedHistoryItemsWithTheirLink()
+    {
+        QFETCH(bool, fromFiles);
+        call<ops::setSyncEnabled>({true});
+        const QString region = QStringLiteral("us-east-1");
+        const QString key = QStringLiteral("S3RVER");
+        QString itemId;
+        QString expectedType;
+        if (fromFiles) {
+            const QString path = m_dir.filePath(QStringLiteral("minutes.txt"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("minutes of the meeting");
+            file.close();
+            auto *data = new QMimeData;
+            data->setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(m_dir.path())});
+            QGuiApplication::clipboard()->setMimeData(data);
+            const auto outcome =
+                callAndWait<ops::uploadClipboardFiles>({QStringLiteral("device-a"), region, key, key, bucket});
+            QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+            // The folder beside the file is not uploaded.
+            QCOMPARE(outcome.value->size(), 1);
+            itemId = outcome.value->first();
+            expectedType = QStringLiteral("FILE_REFERENCE");
+        } else {
+            // Another picture than the one placed from a link above, which capture would take as already known.
+            const auto outcome = callAndWait<ops::uploadBinaryClipboardItem>({pngBytes(Qt::darkBlue),
+                                                                              QStringLiteral("IMAGE"),
+                                                                              QStringLiteral("png"),
+                                                                              QStringLiteral("device-a"),
+                                                                              region,
+                                                                              key,
+                                                                              key,
+                                                                              bucket});
+            QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+            itemId = *outcome.value;
+            expectedType = QStringLiteral("IMAGE");
+        }
+        const QList<records::ClipboardItemDto> history = call<ops::getClipboardHistory>({1000, 0});
+        const auto item = std::find_if(history.begin(), history.end(), [&](const auto &i) { return i.id == itemId; });
+        QVERIFY2(item != history.end(), qPrintable(itemId));
+        QCOMPARE(item->contentType, expectedType);
+        QVERIFY2(item->previewText.startsWith(endpoint() + u'/' + bucket + QStringLiteral("/items/")),
+                 qPrintable(item->previewText));
+        if (fromFiles)
+            QCOMPARE(QUrl(item->previewText).fileName(), QStringLiteral("minutes.txt"));
+        const QList<QString> queued = call<ops::getPendingSyncPayloads>({QStringLiteral("device-a")});
+        QVERIFY(std::any_of(queued.begin(), queued.end(), [&](const QString &payload) {
+            return payload.contains(itemId) && payload.contains(item->previewText.section(u'?', 0, 0));
+        }));
+        const QList<records::TransferProgressDto> events = call<ops::getTransferEvents>();
+        QVERIFY(!events.isEmpty());
+        QCOMPARE(events.last().direction, QStringLiteral("upload"));
+        QCOMPARE(events.last().state, QStringLiteral("done"));
+        call<ops::setSyncEnabled>({false});
     }
 
     void failuresAnswerWithATextAndShowAsErrors_data()

@@ -25,24 +25,28 @@ QMimeData *markedMimeData()
 
 } // namespace
 
-bool placeImageOnClipboard(const QString &path)
+bool placeImageOnClipboard(const QString &path, const PlacementNote &note)
 {
     const QImage image(path);
     if (image.isNull())
         throw Failure(QStringLiteral("The downloaded content is not an image"));
     QMimeData *data = markedMimeData();
     data->setImageData(image);
+    if (note)
+        note(*data);
     QGuiApplication::clipboard()->setMimeData(data);
     return true;
 }
 
-bool placeFileOnClipboard(const QString &path)
+bool placeFileOnClipboard(const QString &path, const PlacementNote &note)
 {
     const QUrl url = QUrl::fromLocalFile(path);
     QMimeData *data = markedMimeData();
     data->setUrls({url});
     // File managers of GNOME descent read this to paste a copy of the file.
     data->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
+    if (note)
+        note(*data);
     QGuiApplication::clipboard()->setMimeData(data);
     return true;
 }
@@ -60,7 +64,7 @@ QStringList filesOnClipboard()
     return files;
 }
 
-bool openWithDefaultApplication(const QString &path)
+bool openWithDefaultApplication(const QString &path, const PlacementNote &)
 {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         throw Failure(QStringLiteral("No application could open ") + QFileInfo(path).fileName());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/clock.h"
 #include "worker/async_reply.h"
 
 #include "tandril/wire/operations.h"
@@ -11,8 +12,11 @@
 
 namespace tandril::core {
 
+class ClipboardWatcher;
 class Database;
+class HistoryEngine;
 class SettingsStore;
+struct ClipboardReading;
 class TransferHub;
 class LiveSync;
 
@@ -35,7 +39,7 @@ public:
 #undef TANDRIL_CORE_HANDLER_Async
 
     // Held by the dispatcher around every synchronous operation, and by any other thread that touches state.
-    std::mutex &mutex()
+    std::recursive_mutex &mutex()
     {
         return m_mutex;
     }
@@ -51,10 +55,15 @@ private:
     std::unique_ptr<LiveSync> makeLiveSync();
     Database &database();
     SettingsStore &settings();
+    HistoryEngine &history();
+    void captured(const ClipboardReading &reading);
 
-    std::mutex m_mutex;
+    std::recursive_mutex m_mutex;
+    std::unique_ptr<Clock> m_clock;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<HistoryEngine> m_history;
+    ClipboardWatcher *m_watcher = nullptr;
     QString m_deviceId;
     // Object storage and transfers (core/src/transfers), the websocket (core/src/ws).
     std::unique_ptr<TransferHub> m_transfers;

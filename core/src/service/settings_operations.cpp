@@ -1,5 +1,7 @@
 #include "service/core_service.h"
 
+#include "capture/clipboard_watcher.h"
+#include "history/history_engine.h"
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "storage/database.h"
@@ -13,9 +15,11 @@ wire::Nothing CoreService::handle(ops::initAppCore, const ops::initAppCore::Args
 {
     if (!m_db || m_db->path() != args.dbPath) {
         std::unique_ptr<Database> db = Database::open(args.dbPath);
-        m_settings.reset();
+        close();
         m_db = std::move(db);
         m_settings = std::make_unique<SettingsStore>(*m_db);
+        m_history = std::make_unique<HistoryEngine>(*m_db, *m_settings, *m_clock);
+        m_watcher = ClipboardWatcher::startIfPossible([this](const ClipboardReading &reading) { captured(reading); });
     }
     m_deviceId = args.deviceId;
     return {};

@@ -62,11 +62,17 @@ QCoro::Task<QString> ContentTransfers::uploadBytes(QByteArray content,
     const QString kind =
         contentType.toUpper() == QStringLiteral("IMAGE") ? QStringLiteral("image") : QStringLiteral("file");
     const QString name = kind + u'.' + ext;
-    const std::string hash = sigv4::sha256Hex(std::string_view(content.constData(), size_t(content.size())));
+    UploadedContent item;
+    item.contentType = contentType;
+    item.sizeBytes = content.size();
+    item.contentHash =
+        QString::fromStdString(sigv4::sha256Hex(std::string_view(content.constData(), size_t(content.size()))));
+    item.originDeviceId = originDeviceId;
+    item.content = content;
     QBuffer body(&content);
     body.open(QIODevice::ReadOnly);
     const QString mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
-    co_return co_await upload(&body, content.size(), hash, name, mime, contentType, originDeviceId, config, record);
+    co_return co_await upload(&body, item, name, mime, config, record);
 }
 
 QCoro::Task<QString>
@@ -76,30 +82,40 @@ ContentTransfers::uploadFile(QString path, QString originDeviceId, ObjectStoreCo
     const QString name = safeFileName(QFileInfo(path).fileName());
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("Cannot read ") + name);
-    const std::string hash = hashFile(file);
+    if (file.size() > maxFileBytes)
+        throw Failure(name + QStringLiteral(" is larger than 5 MB"));
+    UploadedContent item;
+    item.contentType = QStringLiteral("FILE_REFERENCE");
+    item.sizeBytes = file.size();
+    item.contentHash = QString::fromStdString(hashFile(file));
+    item.originDeviceId = originDeviceId;
+    item.fileName = name;
     const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
-    co_return co_await upload(
-        &file, file.size(), hash, name, mime, QStringLiteral("FILE_REFERENCE"), originDeviceId, config, record);
+    co_return co_await upload(&file, item, name, mime, config, record);
 }
 
 QCoro::Task<QString> ContentTransfers::upload(QIODevice *body,
-                                              qint64 size,
-                                              std::string payloadHash,
+                                              UploadedContent content,
                                               QString name,
                                               QString mimeType,
-                                              QString contentType,
-                                              QString originDeviceId,
                                               ObjectStoreConfig config,
                                               ItemRecorder record)
 {
-    TransferScope transfer(m_registry, name, TransferRegistry::Direction::Upload, size);
+    TransferScope transfer(m_registry, name, TransferRegistry::Direction::Upload, content.sizeBytes);
     try {
         const QString key = newObjectKey(name);
-        co_await m_store.putObject(config, key, body, size, payloadHash, mimeType, [&transfer](qint64 done, qint64) {
-            transfer.progress(done);
-        });
-        const QString link = m_store.presignedGetUrl(config, key).toString(QUrl::FullyEncoded);
-        const QString itemId = record({contentType, link, size, QString::fromStdString(payloadHash), originDeviceId});
+        co_await m_store.putObject(config,
+                                   key,
+                                   body,
+                                   content.sizeBytes,
+                                   content.contentHash.toStdString(),
+                                   mimeType,
+                                   [&transfer](qint64 done, qint64) { transfer.progress(done); });
+        content.link = m_store.presignedGetUrl(config, key).toString(QUrl::FullyEncoded);
+        // A file is read once more for the history after it streamed to storage; never two copies at once.
+        if (content.content.isEmpty() && content.sizeBytes > 0 && body->seek(0))
+            content.content = body->readAll();
+        const QString itemId = record(content);
         transfer.finish();
         co_return itemId;
     } catch (const Failure &failure) {

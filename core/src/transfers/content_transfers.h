@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace tandril::core {
 
@@ -23,6 +24,9 @@ struct UploadedContent
     qint64 sizeBytes = 0;
     QString contentHash;
     QString originDeviceId;
+    // The content itself, kept in the local history like captured content.
+    QByteArray content;
+    std::optional<QString> fileName;
 };
 
 // Adds the item for uploaded content to the history and returns its id; throws Failure.
@@ -42,7 +46,7 @@ public:
                                      QString originDeviceId,
                                      ObjectStoreConfig config,
                                      ItemRecorder record);
-    // Uploads one file, streamed from disk, as a FILE_REFERENCE item; returns the item id.
+    // Uploads one file of at most maxFileBytes, streamed from disk, as a FILE_REFERENCE item; returns the item id.
     QCoro::Task<QString>
     uploadFile(QString path, QString originDeviceId, ObjectStoreConfig config, ItemRecorder record);
     // Downloads a link into a new file in the download folder under the given name (made safe); returns its path.
@@ -50,14 +54,15 @@ public:
 
     const DownloadFolder &folder() const { return m_folder; }
 
+    // Files are kept in the local history too, so they are limited like captured files.
+    static constexpr qint64 maxFileBytes = 5 * 1024 * 1024;
+
 private:
+    // content describes the item; body streams the bytes to storage.
     QCoro::Task<QString> upload(QIODevice *body,
-                                qint64 size,
-                                std::string payloadHash,
+                                UploadedContent content,
                                 QString name,
                                 QString mimeType,
-                                QString contentType,
-                                QString originDeviceId,
                                 ObjectStoreConfig config,
                                 ItemRecorder record);
 

@@ -46,8 +46,8 @@ QString nameOr(const QString &name, const QUrl &url, const QString &fallback)
 
 } // namespace
 
-TransferHub::TransferHub(std::function<QString()> endpoint, ItemRecorder record)
-    : m_endpoint(std::move(endpoint)), m_record(std::move(record))
+TransferHub::TransferHub(std::function<QString()> endpoint, ItemRecorder record, PlacementNote note)
+    : m_endpoint(std::move(endpoint)), m_record(std::move(record)), m_note(std::move(note))
 {}
 
 TransferHub::~TransferHub() = default;
@@ -129,10 +129,10 @@ void TransferHub::openFile(ops::openFileFromUrl::Args args, AsyncReply<wire::Not
         downloadThenPlace(url, nameOr(args.fileName, url, QStringLiteral("file")), openWithDefaultApplication), reply);
 }
 
-QCoro::Task<wire::Nothing> TransferHub::downloadThenPlace(QUrl url, QString name, bool (*place)(const QString &))
+QCoro::Task<wire::Nothing> TransferHub::downloadThenPlace(QUrl url, QString name, Placement place)
 {
     const QString path = co_await network().content().download(url, name);
-    GuiThreadCall<bool> placing(m_context, [place, path] { return place(path); });
+    GuiThreadCall<bool> placing(m_context, [place, path, note = m_note] { return place(path, note); });
     co_await placing;
     co_return wire::Nothing{};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/desktop_actions.h"
 #include "transfers/content_transfers.h"
 #include "transfers/transfer_registry.h"
 #include "worker/async_reply.h"
@@ -19,8 +20,9 @@ class NetworkServices;
 class TransferHub
 {
 public:
-    // endpoint returns the "s3_endpoint" setting ("" for AWS); record adds the item for an upload.
-    TransferHub(std::function<QString()> endpoint, ItemRecorder record);
+    // endpoint returns the "s3_endpoint" setting ("" for AWS); record adds the item for an upload; note is told
+    // what is placed on the clipboard (on the GUI thread, before it is placed).
+    TransferHub(std::function<QString()> endpoint, ItemRecorder record, PlacementNote note);
     ~TransferHub();
 
     // Creates the network objects on the worker thread, as the first job queued there.
@@ -39,10 +41,12 @@ private:
     NetworkServices &network();
 
     QCoro::Task<QList<QString>> uploadClipboardFiles(QString originDeviceId, ObjectStoreConfig config);
-    QCoro::Task<wire::Nothing> downloadThenPlace(QUrl url, QString name, bool (*place)(const QString &));
+    using Placement = bool (*)(const QString &, const PlacementNote &);
+    QCoro::Task<wire::Nothing> downloadThenPlace(QUrl url, QString name, Placement place);
 
     std::function<QString()> m_endpoint;
     ItemRecorder m_record;
+    PlacementNote m_note;
     TransferRegistry m_registry;
     QPointer<QObject> m_context;
     QPointer<NetworkServices> m_network;

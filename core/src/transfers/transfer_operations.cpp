@@ -1,5 +1,7 @@
 // The core's transfer operations: each hands its work to the transfer hub on the worker thread.
 
+#include "capture/mime_reader.h"
+#include "history/history_engine.h"
 #include "service/core_service.h"
 #include "settings/settings_store.h"
 #include "transfers/transfer_hub.h"
@@ -17,11 +19,22 @@ std::unique_ptr<TransferHub> CoreService::makeTransferHub()
         std::lock_guard guard(m_mutex);
         return settings().get(QString::fromLatin1(endpointKey)).value_or(QString());
     };
-    auto record = [this](const UploadedContent &content) {
+    auto record = [this](const UploadedContent &uploaded) {
         std::lock_guard guard(m_mutex);
-        return handle(ops::addClipboardItem{}, {content.link, content.contentType, content.originDeviceId});
+        NewContent content{uploaded.contentType, uploaded.content, uploaded.link, uploaded.fileName, std::nullopt};
+        const QString itemId = history().addUploaded(content, uploaded.originDeviceId).itemId;
+        m_live->outgoingQueued();
+        return itemId;
     };
-    return std::make_unique<TransferHub>(endpoint, record);
+    auto note = [this](const QMimeData &placed) {
+        const ClipboardReading reading = readClipboard(placed);
+        std::lock_guard guard(m_mutex);
+        if (!m_history)
+            return;
+        for (const NewContent &content : reading.contents)
+            m_history->notePlacedOnClipboard(content.content);
+    };
+    return std::make_unique<TransferHub>(endpoint, record, note);
 }
 
 void CoreService::attachWorker(QObject *workerContext)

@@ -188,6 +188,8 @@ void LiveConnection::onMessage(const QString &text)
             const QString eventId = message.value(QStringLiteral("event_id")).toString();
             m_inFlight.remove(eventId);
             m_hooks.markSynced(eventId);
+        } else if (type == QStringLiteral("ping")) {
+            m_socket.sendTextMessage(QStringLiteral("{\"type\":\"pong\"}"));
         } else if (type == QStringLiteral("reject")) {
             // Left queued and not sent again on this connection: the application's upload reports the error.
             logFailure("event", message.value(QStringLiteral("error")).toString());
