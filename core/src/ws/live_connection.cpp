@@ -124,8 +124,6 @@ void LiveConnection::onDisconnected()
     m_inFlight.clear();
     if (wasConnected)
         Q_EMIT connectedChanged(false);
-    else
-        ++m_failures;
     scheduleReconnect();
 }
 
