@@ -117,7 +117,7 @@ private Q_SLOTS:
         QTRY_VERIFY(std::ranges::any_of(call<ops::getClipboardHistory>({1000, 0}),
                                         [&](const records::ClipboardItemDto &item) { return item.id == itemId; }));
         QCOMPARE(call<ops::getSyncWatermark>(), 501);
-        QVERIFY(call<ops::getIncomingPlaceholders>().isEmpty());
+        QTRY_VERIFY(call<ops::getIncomingPlaceholders>().isEmpty());
     }
 
     void syncOffDisconnects()
