@@ -48,8 +48,10 @@ for name in Design Engineering Support; do
     api POST /api/v1/teams "$access" "{\"name\":\"$name\",\"description\":\"The $name team\"}" >/dev/null
 done
 api GET /api/v1/teams "$access" >"$work/teams.json"
-for _ in $(seq $connections); do
-    api POST /api/v1/auth/login "" '{"email":"bench@example.com","password":"bench-password"}' |
+# Twice the connections: wrk may ask for a connection's next request before the previous answer reached Lua.
+for _ in $(seq $((connections * 2))); do
+    # The answer has no final newline, which sed keeps: add one so each token has a line of its own.
+    { api POST /api/v1/auth/login "" '{"email":"bench@example.com","password":"bench-password"}'; echo; } |
         json_member refresh_token
 done >"$work/refresh_tokens"
 
@@ -95,7 +97,7 @@ run() { # name, then wrk arguments
 }
 run nginx "https://127.0.0.1:$nginx_port/teams.json"
 run teams -H "Authorization: Bearer $access" "$base/api/v1/teams"
-run refresh -s bench/refresh.lua "$base/api/v1/auth/refresh" -- "$work/refresh_tokens" $((connections / threads))
+run refresh -s bench/refresh.lua "$base/api/v1/auth/refresh" -- "$work/refresh_tokens" $((connections * 2 / threads))
 
 rps() { awk '/^Requests\/sec/ {print $2}' "$work/$1.wrk"; }
 pct() { awk -v p="$2" '$1 == p {print $2}' "$work/$1.wrk"; }

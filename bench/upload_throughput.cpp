@@ -123,5 +123,5 @@ int main(int argc, char **argv)
     std::printf("  core client: %7.1f MB/s (%.1f ms)\n", oursRate, median(ours) * 1000);
     std::printf("  curl:        %7.1f MB/s (%.1f ms)\n", curlRate, median(curls) * 1000);
     std::printf("  ratio core/curl: %.2f (target >= 0.70)\n", oursRate / curlRate);
-    return 0;
+    return oursRate / curlRate >= 0.7 ? 0 : 1;
 }

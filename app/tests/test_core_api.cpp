@@ -105,6 +105,8 @@ private Q_SLOTS:
                                             << "";
         QTest::newRow("malformed utf-8") << QByteArray::fromHex("000101000000ff") << "DecodeError"
                                          << "";
+        QTest::newRow("a genuine replacement character") << QByteArray::fromHex("000103000000efbfbd") << "value"
+                                                         << QString(QChar::ReplacementCharacter);
         QTest::newRow("empty result") << QByteArray() << "DecodeError"
                                       << "";
     }

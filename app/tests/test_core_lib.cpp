@@ -75,13 +75,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("textParts");
-        QTest::newRow("library missing") << QStringLiteral("/nonexistent-tandril-dir/app_core") << "Failure"
-                                         << QStringList{QStringLiteral("/nonexistent-tandril-dir/app_core"),
+        QTest::newRow("library missing") << QStringLiteral("/nonexistent-tandril-dir/app_core.so") << "Failure"
+                                         << QStringList{QStringLiteral("/nonexistent-tandril-dir/app_core.so"),
                                                         QStringLiteral("No such file")};
         QTest::newRow("interface hash differs")
-            << besideTest(QStringLiteral("wrong_hash_core")) << "StateError"
+            << besideTest(QStringLiteral("wrong_hash_core.so")) << "StateError"
             << QStringList{QStringLiteral("0x0badf00d"), hex(ops::interfaceHash), QStringLiteral("out of step")};
-        QTest::newRow("entry points missing") << besideTest(QStringLiteral("no_entry_points_core")) << "Failure"
+        QTest::newRow("entry points missing") << besideTest(QStringLiteral("no_entry_points_core.so")) << "Failure"
                                               << QStringList{QStringLiteral("not loaded correctly"),
                                                              QStringLiteral("app_core_interface_hash"),
                                                              QStringLiteral("no_entry_points_core")};

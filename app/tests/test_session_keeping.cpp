@@ -327,31 +327,42 @@ private Q_SLOTS:
     {
         ClientFixture f(*m_certificate);
         f.server.script(refreshPath, {jsonReply(200, refreshAnswer(QStringLiteral("new"), QStringLiteral("r2")))});
+        // Each step stores a token close to expiry and waits until the refresh it causes has stored "new", so
+        // that the next step starts a refresh of its own instead of joining one still in flight.
         const auto expiringSoon = [&f] {
             f.signIn(tokenExpiringAt(f.clock.now().toSecsSinceEpoch() + 60), QStringLiteral("r1"));
         };
+        const auto refreshes = [&f] { return f.server.requestsTo(refreshPath).size(); };
+        const auto stored = [&f] { return f.settings.value(QStringLiteral("mw_access_token")); };
+        const QString refreshed = QStringLiteral("new");
 
         expiringSoon();
         f.session.startSessionKeeper();
-        QTRY_COMPARE(f.server.requestsTo(refreshPath).size(), 1);
+        QTRY_COMPARE(stored(), refreshed);
+        QCOMPARE(refreshes(), 1);
 
         expiringSoon();
         f.clock.advance(59s);
         f.lifecycle.report(AppLifecycle::State::inactive);
         f.lifecycle.report(AppLifecycle::State::hidden);
-        QCoreApplication::processEvents();
-        QCOMPARE(f.server.requestsTo(refreshPath).size(), 1);
+        f.lifecycle.report(AppLifecycle::State::paused);
+        QVERIFY(!f.session.isRefreshing());
         f.clock.advance(1s);
-        QTRY_COMPARE(f.server.requestsTo(refreshPath).size(), 2);
+        QVERIFY(f.session.isRefreshing());
+        QTRY_COMPARE(stored(), refreshed);
+        QCOMPARE(refreshes(), 2);
 
         expiringSoon();
         f.lifecycle.report(AppLifecycle::State::resumed);
-        QTRY_COMPARE(f.server.requestsTo(refreshPath).size(), 3);
+        QVERIFY(f.session.isRefreshing());
+        QTRY_COMPARE(stored(), refreshed);
+        QCOMPARE(refreshes(), 3);
 
         // Starting the keeper again replaces the timer rather than adding one.
         expiringSoon();
         f.session.startSessionKeeper();
-        QTRY_COMPARE(f.server.requestsTo(refreshPath).size(), 4);
+        QTRY_COMPARE(stored(), refreshed);
+        QCOMPARE(refreshes(), 4);
         QCOMPARE(f.clock.runningPeriodicTimers(), 1);
     }
 

@@ -34,12 +34,12 @@ const BufferAllocator &heapAllocator()
     return allocator;
 }
 
-ArgumentBuffer::ArgumentBuffer(const BufferAllocator &allocator) : m_allocator(allocator)
+ArgumentBuffer::ArgumentBuffer(const BufferAllocator &allocator, std::int32_t initialCapacity) : m_allocator(allocator)
 {
-    m_data = m_allocator.allocate(InitialCapacity);
+    m_capacity = std::max<std::int32_t>(initialCapacity, 1);
+    m_data = m_allocator.allocate(m_capacity);
     if (!m_data)
         throw std::bad_alloc();
-    m_capacity = InitialCapacity;
 }
 
 ArgumentBuffer::~ArgumentBuffer()

@@ -68,9 +68,12 @@ QString Reader::readText()
 {
     const std::int32_t count = readCount();
     const QByteArrayView utf8(take(count), count);
-    if (!utf8.isValidUtf8())
+    // One pass in the common case: Qt's decoder turns every malformed sequence into U+FFFD, so only a text that
+    // holds one needs the strict check (it may be a genuine U+FFFD).
+    QString text = QString::fromUtf8(utf8);
+    if (text.contains(QChar::ReplacementCharacter) && !utf8.isValidUtf8())
         throw DecodeError(QStringLiteral("Malformed UTF-8 in text at offset %1").arg(m_pos - count));
-    return QString::fromUtf8(utf8);
+    return text;
 }
 
 void Reader::expectEnd() const

@@ -53,12 +53,14 @@ QString hex(std::uint32_t value)
 
 QString defaultCoreLibraryPath()
 {
-    const QString besideExecutable = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("app_core"));
-    if (QFileInfo::exists(besideExecutable + QStringLiteral(".so")))
+    const QString fileName = QStringLiteral("app_core.so");
+    const QString besideExecutable = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+    if (QFileInfo::exists(besideExecutable))
         return besideExecutable;
-    const QString developmentBuild = QDir::current().filePath(QStringLiteral("build/bin/app_core"));
-    if (QFileInfo::exists(developmentBuild + QStringLiteral(".so")))
+    const QString developmentBuild = QDir::current().filePath(QStringLiteral("build/bin/") + fileName);
+    if (QFileInfo::exists(developmentBuild))
         return developmentBuild;
+    // The loader's error then names the place an installed application keeps the library.
     return besideExecutable;
 }
 
@@ -77,8 +79,18 @@ CoreLib::CoreLib(Opener open) : m_open(std::move(open)) {}
 
 CoreLib::~CoreLib()
 {
+    // The process-wide instance outlives the application object, whose post routine has stopped its core by then;
+    // an instance of shorter life stops its core itself, so no core thread runs on without an owner.
     auto &cores = coresToShutDown();
-    cores.erase(std::remove(cores.begin(), cores.end(), m_core.get()), cores.end());
+    const auto registered = std::find(cores.begin(), cores.end(), m_core.get());
+    if (registered == cores.end())
+        return;
+    cores.erase(registered);
+    try {
+        m_core->shutdown();
+    } catch (...) {
+        // A library without a shutdown entry point has nothing to stop.
+    }
 }
 
 QCoro::Task<> CoreLib::init()

@@ -11,8 +11,9 @@
 namespace tandril::bridge {
 
 // The bridge's entry object: opens the core once, checks that it was built from the same operation table, and
-// then holds the one CoreApi. It cannot be initialised twice and is never torn down; the core is shut down when
-// the application object goes away.
+// then holds the one CoreApi. It cannot be initialised twice. The process-wide instance is never torn down; its
+// core is shut down when the application object goes away. Other instances (tests, benchmarks) shut their core
+// down when destroyed.
 class CoreLib
 {
 public:
@@ -42,8 +43,8 @@ private:
     std::unique_ptr<CoreApi> m_api;
 };
 
-// app_core beside the executable (the loader adds ".so"); in a development tree without a copy there, the build's
-// copy under the working directory.
+// app_core.so beside the executable; in a development tree without a copy there, the build's copy under the
+// working directory.
 QString defaultCoreLibraryPath();
 
 // Opens the core library at path as CoreEntryPoints.

@@ -2,31 +2,37 @@
 
 #include "tandril/failure.h"
 
+#include <QFile>
+
+#include <dlfcn.h>
+
 namespace tandril::bridge {
+
+namespace {
+QString lastLoaderError()
+{
+    const char *text = dlerror();
+    return text ? QString::fromLocal8Bit(text) : QString();
+}
+} // namespace
 
 std::unique_ptr<LoadedCoreLibrary> LoadedCoreLibrary::open(const QString &path)
 {
-    std::unique_ptr<LoadedCoreLibrary> library(new LoadedCoreLibrary(path));
-    if (!library->m_library.load())
-        throw Failure(library->m_library.errorString());
-    return library;
-}
-
-LoadedCoreLibrary::LoadedCoreLibrary(const QString &path) : m_library(path) {}
-
-QString LoadedCoreLibrary::description() const
-{
-    return m_library.fileName() + QStringLiteral(": ") + m_library.errorString();
+    // RTLD_NOW: a library whose own dependencies cannot be bound fails here, with the loader's text.
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        throw Failure(QStringLiteral("Cannot load the core library: ") + lastLoaderError());
+    return std::unique_ptr<LoadedCoreLibrary>(new LoadedCoreLibrary(handle));
 }
 
 template <typename Fn>
 Fn LoadedCoreLibrary::entry(Fn &slot, const char *name)
 {
     if (!slot) {
-        slot = reinterpret_cast<Fn>(m_library.resolve(name));
+        dlerror();
+        slot = reinterpret_cast<Fn>(dlsym(m_handle, name));
         if (!slot)
-            throw Failure(QStringLiteral("The core library was not loaded correctly: it has no function %1 (%2)")
-                              .arg(QLatin1StringView(name), description()));
+            throw Failure(QStringLiteral("The core library was not loaded correctly: ") + lastLoaderError());
     }
     return slot;
 }

@@ -2,15 +2,15 @@
 
 #include "bridge/core_entry_points.h"
 
-#include <QLibrary>
+#include <QString>
 
 #include <memory>
 
 namespace tandril::bridge {
 
-// The core's entry points in a dynamic library opened from a file. Each function is looked up on its first use;
-// a missing one fails that use with an error saying the library was not loaded correctly. The library is never
-// unloaded: its threads and the host's post function live as long as the process.
+// The core's entry points in a shared library opened from a file (dlopen). Each function is looked up on its
+// first use; a missing one fails that use with an error saying the library was not loaded correctly. The library
+// is never closed: its threads and the host's post function live as long as the process.
 class LoadedCoreLibrary final : public CoreEntryPoints
 {
 public:
@@ -28,16 +28,13 @@ public:
     void initHost(app_core_post_fn post) override;
     void shutdown() override;
 
-    // The file and the loader's last message, for error texts.
-    QString description() const;
-
 private:
-    explicit LoadedCoreLibrary(const QString &path);
+    explicit LoadedCoreLibrary(void *handle) : m_handle(handle) {}
 
     template <typename Fn>
     Fn entry(Fn &slot, const char *name);
 
-    QLibrary m_library;
+    void *m_handle;
     decltype(&app_core_interface_hash) m_interfaceHash = nullptr;
     decltype(&app_core_buffer_alloc) m_bufferAlloc = nullptr;
     decltype(&app_core_buffer_resize) m_bufferResize = nullptr;

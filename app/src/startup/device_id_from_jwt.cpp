@@ -1,5 +1,7 @@
 #include "startup/device_id_from_jwt.h"
 
+#include "tandril/base64url.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -7,13 +9,15 @@ namespace tandril {
 
 namespace {
 
-// base64url to standard base64, padded with "=" to a multiple of 4.
-QByteArray toPaddedBase64(QString part)
+// The payload's bytes. The token's part is read as base64 over both alphabets ("-" and "+", "_" and "/"), padded
+// with "=" to a multiple of 4 or not.
+std::optional<QByteArray> payloadBytes(QString part)
 {
-    part.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
-    while (part.size() % 4 != 0)
-        part.append(QLatin1Char('='));
-    return part.toLatin1();
+    part.replace(QLatin1Char('+'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('_'));
+    const std::optional<std::string> bytes = base64url::decode(part.toStdString());
+    if (!bytes)
+        return std::nullopt;
+    return QByteArray(bytes->data(), qsizetype(bytes->size()));
 }
 
 } // namespace
@@ -24,8 +28,7 @@ std::optional<QString> _deviceIdFromJwt(const QString &token)
     if (parts.size() < 2)
         return std::nullopt;
 
-    const auto decoded =
-        QByteArray::fromBase64Encoding(toPaddedBase64(parts[1]), QByteArray::AbortOnBase64DecodingErrors);
+    const std::optional<QByteArray> decoded = payloadBytes(parts[1]);
     if (!decoded || !QByteArrayView(*decoded).isValidUtf8())
         return std::nullopt;
 

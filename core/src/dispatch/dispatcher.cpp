@@ -27,7 +27,10 @@ wire::SealedBuffer runSync(CoreService &service, QByteArrayView bytes)
     } else {
         const typename Op::Args args = decodeArguments<Op>(bytes);
         std::lock_guard guard(service.mutex());
-        return wire::encodeSuccess(service.handle(Op{}, args));
+        const auto result = service.handle(Op{}, args);
+        static_assert(
+            std::is_same_v<typename wire::WireAs<std::remove_cvref_t<decltype(result)>>::type, typename Op::Result>);
+        return wire::encodeSuccess(result);
     }
 }
 

@@ -20,6 +20,19 @@ struct ClipboardReading;
 class TransferHub;
 class LiveSync;
 
+// What a handler returns: the operation's result type, or a type with the same bytes on the wire that is cheaper
+// to produce (the dispatcher checks the equivalence).
+template <typename Op>
+struct HandlerResult
+{
+    using type = typename Op::Result;
+};
+template <>
+struct HandlerResult<ops::getSetting>
+{
+    using type = std::optional<wire::Utf8Text>;
+};
+
 // What the core does for each operation of the table: one handle overload per operation, declared from the
 // table itself so none can be missing. Synchronous handlers return the result or throw Failure with the error
 // text; asynchronous ones run on the worker thread and answer through their AsyncReply.
@@ -30,7 +43,8 @@ public:
     ~CoreService();
 
 #define TANDRIL_CORE_HANDLER(opId, opName, opMode, ...) TANDRIL_CORE_HANDLER_##opMode(opName)
-#define TANDRIL_CORE_HANDLER_Sync(opName) ops::opName::Result handle(ops::opName, const ops::opName::Args &args);
+#define TANDRIL_CORE_HANDLER_Sync(opName)                                                                              \
+    HandlerResult<ops::opName>::type handle(ops::opName, const ops::opName::Args &args);
 #define TANDRIL_CORE_HANDLER_Async(opName)                                                                             \
     void handle(ops::opName, ops::opName::Args args, AsyncReply<ops::opName::Result> reply);
     TANDRIL_CORE_OPERATIONS(TANDRIL_CORE_HANDLER)

@@ -25,9 +25,12 @@ wire::Nothing CoreService::handle(ops::initAppCore, const ops::initAppCore::Args
     return {};
 }
 
-std::optional<QString> CoreService::handle(ops::getSetting, const ops::getSetting::Args &args)
+std::optional<wire::Utf8Text> CoreService::handle(ops::getSetting, const ops::getSetting::Args &args)
 {
-    return settings().get(args.key);
+    std::optional<QByteArray> value = settings().getUtf8(args.key);
+    if (!value)
+        return std::nullopt;
+    return wire::Utf8Text{std::move(*value)};
 }
 
 wire::Nothing CoreService::handle(ops::setSetting, const ops::setSetting::Args &args)

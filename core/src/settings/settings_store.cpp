@@ -13,6 +13,15 @@ std::optional<QString> SettingsStore::get(const QString &key)
     return select.text(0);
 }
 
+std::optional<QByteArray> SettingsStore::getUtf8(const QString &key)
+{
+    Statement select = m_db.prepare("SELECT value FROM settings WHERE key = ?1");
+    select.bind(1, key);
+    if (!select.step())
+        return std::nullopt;
+    return select.blob(0);
+}
+
 void SettingsStore::set(const QString &key, const QString &value)
 {
     m_db.prepare("INSERT INTO settings (key, value) VALUES (?1, ?2) "

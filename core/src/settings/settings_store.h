@@ -16,6 +16,8 @@ public:
     explicit SettingsStore(Database &db) : m_db(db) {}
 
     std::optional<QString> get(const QString &key);
+    // The value as stored, in UTF-8.
+    std::optional<QByteArray> getUtf8(const QString &key);
     void set(const QString &key, const QString &value);
 
 private:

@@ -8,6 +8,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tandril::server {
@@ -132,9 +134,13 @@ struct HttpsServer::Impl
     Metrics &metrics;
     RequestObserver observer;
 
-    net::io_context ioc;
+    // One event loop per thread: a connection stays on the loop that accepted it, so its handlers never wake
+    // another thread. Its strand keeps them in order all the same.
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+    std::size_t nextLoop = 0;
     ssl::context tls{ssl::context::tls_server};
-    tcp::acceptor acceptor{ioc};
+    std::optional<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
     std::atomic<bool> draining{false};
     bool running = false;
@@ -158,13 +164,14 @@ struct HttpsServer::Impl
     {
         for (;;) {
             beast::error_code ec;
+            auto &loop = *loops[nextLoop++ % loops.size()]; // only this coroutine touches nextLoop
             tcp::socket socket =
-                co_await acceptor.async_accept(net::make_strand(ioc), net::redirect_error(net::use_awaitable, ec));
+                co_await acceptor->async_accept(net::make_strand(loop), net::redirect_error(net::use_awaitable, ec));
             if (ec == net::error::operation_aborted || draining)
                 co_return;
             if (ec) {
                 // Out of descriptors or similar: pause briefly instead of spinning.
-                net::steady_timer pause(ioc, std::chrono::milliseconds(50));
+                net::steady_timer pause(acceptor->get_executor(), std::chrono::milliseconds(50));
                 co_await pause.async_wait(net::redirect_error(net::use_awaitable, ec));
                 continue;
             }
@@ -300,18 +307,23 @@ std::string HttpsServer::start()
 {
     Impl &s = *m_impl;
     s.loadCertificate();
+    for (int i = 0; i < std::max(1, s.settings.threads); ++i) {
+        s.loops.push_back(std::make_unique<net::io_context>(1));
+        s.keepRunning.push_back(net::make_work_guard(*s.loops.back()));
+    }
     const tcp::endpoint endpoint(net::ip::make_address(s.settings.host), s.settings.port);
-    s.acceptor.open(endpoint.protocol());
-    s.acceptor.set_option(net::socket_base::reuse_address(true));
-    s.acceptor.bind(endpoint);
-    s.acceptor.listen(net::socket_base::max_listen_connections);
-    net::co_spawn(s.acceptor.get_executor(), s.acceptLoop(), net::detached);
+    s.acceptor.emplace(*s.loops.front());
+    s.acceptor->open(endpoint.protocol());
+    s.acceptor->set_option(net::socket_base::reuse_address(true));
+    s.acceptor->bind(endpoint);
+    s.acceptor->listen(net::socket_base::max_listen_connections);
+    net::co_spawn(s.acceptor->get_executor(), s.acceptLoop(), net::detached);
 
-    for (int i = 0; i < std::max(1, s.settings.threads); ++i)
-        s.threads.emplace_back([&s] { s.ioc.run(); });
+    for (auto &loop : s.loops)
+        s.threads.emplace_back([&loop] { loop->run(); });
     s.running = true;
 
-    const auto bound = s.acceptor.local_endpoint();
+    const auto bound = s.acceptor->local_endpoint();
     const std::string host =
         bound.address().is_v6() ? "[" + bound.address().to_string() + "]" : bound.address().to_string();
     return host + ":" + std::to_string(bound.port());
@@ -324,10 +336,11 @@ void HttpsServer::stop()
         return;
     s.running = false;
     s.draining = true;
-    net::post(s.acceptor.get_executor(), [&s] {
+    net::post(s.acceptor->get_executor(), [&s] {
         beast::error_code ignored;
-        s.acceptor.close(ignored);
+        s.acceptor->close(ignored);
     });
+    s.keepRunning.clear();
     s.closeIdleConnections();
 
     const auto deadline = Clock::now() + s.settings.shutdownGrace;
@@ -336,7 +349,8 @@ void HttpsServer::stop()
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         s.closeIdleConnections();
     }
-    s.ioc.stop();
+    for (auto &loop : s.loops)
+        loop->stop();
     for (std::thread &thread : s.threads)
         thread.join();
     s.threads.clear();

@@ -55,6 +55,7 @@ public:
     QCoro::Task<AccessToken> _refreshOnce();
 
     bool isSessionEnded() const { return m_sessionEnded; }
+    bool isRefreshing() const { return m_inFlightRefresh != nullptr; }
     bool isKeeperRunning() const { return m_keeperTimer != nullptr; }
 
 private:

@@ -32,7 +32,8 @@ class ArgumentBuffer
 public:
     static constexpr std::int32_t InitialCapacity = 8;
 
-    explicit ArgumentBuffer(const BufferAllocator &allocator = heapAllocator());
+    explicit ArgumentBuffer(const BufferAllocator &allocator = heapAllocator(),
+                            std::int32_t initialCapacity = InitialCapacity);
     ~ArgumentBuffer();
     ArgumentBuffer(const ArgumentBuffer &) = delete;
     ArgumentBuffer &operator=(const ArgumentBuffer &) = delete;

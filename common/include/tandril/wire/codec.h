@@ -78,6 +78,36 @@ struct Codec<QByteArray>
     static QByteArray decode(Reader &r) { return r.readBytes(); }
 };
 
+// Text that is already UTF-8 (read from storage that only ever holds valid UTF-8). It encodes exactly like a
+// QString, without converting to UTF-16 and back.
+struct Utf8Text
+{
+    QByteArray bytes;
+};
+
+template <>
+struct Codec<Utf8Text>
+{
+    static void encode(ArgumentBuffer &w, const Utf8Text &v) { w.writeBytes(v.bytes); }
+};
+
+// The type a value is read back as: Utf8Text is written as and read as QString.
+template <typename T>
+struct WireAs
+{
+    using type = T;
+};
+template <>
+struct WireAs<Utf8Text>
+{
+    using type = QString;
+};
+template <typename T>
+struct WireAs<std::optional<T>>
+{
+    using type = std::optional<typename WireAs<T>::type>;
+};
+
 template <typename T>
 struct Codec<std::optional<T>>
 {

@@ -15,10 +15,13 @@ enum class Outcome : std::uint8_t
 };
 
 // Builders used by the core. The buffer comes from the given allocator, so the receiver releases it there.
+// A result buffer starts larger than an argument buffer: most results need more than 8 bytes.
+inline constexpr std::int32_t ResultInitialCapacity = 256;
+
 template <typename T>
 SealedBuffer encodeSuccess(const T &value, const BufferAllocator &allocator = heapAllocator())
 {
-    ArgumentBuffer w(allocator);
+    ArgumentBuffer w(allocator, ResultInitialCapacity);
     w.writeByte(static_cast<std::uint8_t>(Outcome::Success));
     Codec<T>::encode(w, value);
     return w.seal();
