@@ -1,5 +1,6 @@
 // Upload throughput of a 5 MB file to s3rver on loopback: the core's object-storage client against curl uploading
-// the same file to the same server in the same run. Prints both medians and the ratio (target: at least 0.7).
+// the same file to the same server in the same run, in alternating rounds. Prints the best round of each and the
+// ratio (target: at least 0.7).
 
 #include "storage_net/object_store_client.h"
 #include "transfers/content_transfers.h"
@@ -26,13 +27,13 @@ using namespace tandril::core;
 
 namespace {
 
-constexpr int rounds = 7;
+constexpr int rounds = 9;
 constexpr qsizetype fileSize = 5 * 1024 * 1024;
 
-double median(std::vector<double> values)
+// The best round of each side: on a shared machine the other rounds mostly measure the neighbours.
+double best(const std::vector<double> &values)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return *std::min_element(values.begin(), values.end());
 }
 
 QCoro::Task<>
@@ -117,11 +118,11 @@ int main(int argc, char **argv)
         curls.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
     const double mb = double(fileSize) / (1024 * 1024);
-    const double oursRate = mb / median(ours);
-    const double curlRate = mb / median(curls);
-    std::printf("upload of 5 MB to s3rver on loopback, median of %d rounds\n", rounds);
-    std::printf("  core client: %7.1f MB/s (%.1f ms)\n", oursRate, median(ours) * 1000);
-    std::printf("  curl:        %7.1f MB/s (%.1f ms)\n", curlRate, median(curls) * 1000);
+    const double oursRate = mb / best(ours);
+    const double curlRate = mb / best(curls);
+    std::printf("upload of 5 MB to s3rver on loopback, best of %d alternating rounds\n", rounds);
+    std::printf("  core client: %7.1f MB/s (%.1f ms)\n", oursRate, best(ours) * 1000);
+    std::printf("  curl:        %7.1f MB/s (%.1f ms)\n", curlRate, best(curls) * 1000);
     std::printf("  ratio core/curl: %.2f (target >= 0.70)\n", oursRate / curlRate);
     return oursRate / curlRate >= 0.7 ? 0 : 1;
 }
