@@ -26,3 +26,6 @@ if ((${#missing[@]})); then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
+
+# npm packages for tests and benchmarks.
+"$(dirname "$0")/install-test-support.sh"

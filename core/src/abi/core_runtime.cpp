@@ -40,6 +40,7 @@ bool CoreRuntime::initHost(app_core_post_fn post)
         return false;
     m_calls.setPost(post);
     m_worker = std::make_unique<Worker>();
+    m_service.attachWorker(m_worker->context());
     return true;
 }
 

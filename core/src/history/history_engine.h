@@ -30,6 +30,9 @@ public:
     // Adds content from this device. Content equal to the newest item, or to an item another device sent, gives
     // back that item instead of a new one (and queues nothing).
     AddResult add(const NewContent &content, const QString &originDeviceId);
+    // Adds an image or file whose content is already in object storage (its previewText is the link) and queues it
+    // like text at once (core/src/transfers/uploaded_item.cpp).
+    AddResult addUploaded(const NewContent &content, const QString &originDeviceId);
     // Remembers content the core itself put on the clipboard from another device's item, so capturing it again
     // adds nothing.
     void notePlacedOnClipboard(const QByteArray &content);

@@ -4,6 +4,8 @@
 #include "history/history_engine.h"
 #include "settings/settings_store.h"
 #include "storage/database.h"
+#include "transfers/transfer_hub.h"
+#include "ws/live_sync.h"
 
 #include <QLoggingCategory>
 
@@ -11,7 +13,9 @@ namespace tandril::core {
 
 Q_LOGGING_CATEGORY(serviceLog, "tandril.core")
 
-CoreService::CoreService() : m_clock(std::make_unique<SystemClock>()) {}
+CoreService::CoreService()
+    : m_clock(std::make_unique<SystemClock>()), m_transfers(makeTransferHub()), m_live(makeLiveSync())
+{}
 
 CoreService::~CoreService()
 {

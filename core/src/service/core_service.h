@@ -5,6 +5,8 @@
 
 #include "tandril/wire/operations.h"
 
+#include <QObject>
+
 #include <memory>
 #include <mutex>
 
@@ -15,6 +17,8 @@ class Database;
 class HistoryEngine;
 class SettingsStore;
 struct ClipboardReading;
+class TransferHub;
+class LiveSync;
 
 // What a handler returns: the operation's result type, or a type with the same bytes on the wire that is cheaper
 // to produce (the dispatcher checks the equivalence).
@@ -57,7 +61,12 @@ public:
     // Closes the database; later operations answer as before initAppCore.
     void close();
 
+    // Hands over the worker thread's context object once the host is set: network work is created there.
+    void attachWorker(QObject *workerContext);
+
 private:
+    std::unique_ptr<TransferHub> makeTransferHub();
+    std::unique_ptr<LiveSync> makeLiveSync();
     Database &database();
     SettingsStore &settings();
     HistoryEngine &history();
@@ -70,6 +79,9 @@ private:
     std::unique_ptr<HistoryEngine> m_history;
     ClipboardWatcher *m_watcher = nullptr;
     QString m_deviceId;
+    // Object storage and transfers (core/src/transfers), the websocket (core/src/ws).
+    std::unique_ptr<TransferHub> m_transfers;
+    std::unique_ptr<LiveSync> m_live;
 };
 
 } // namespace tandril::core

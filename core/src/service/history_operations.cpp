@@ -60,16 +60,6 @@ wire::Nothing CoreService::handle(ops::wipeLocalHistory, const ops::wipeLocalHis
     return {};
 }
 
-// These two cannot fail on the wire: before initAppCore there is simply nothing to report.
-QList<records::IncomingPlaceholderDto> CoreService::handle(ops::getIncomingPlaceholders,
-                                                           const ops::getIncomingPlaceholders::Args &)
-{
-    return m_history ? m_history->incomingPlaceholders() : QList<records::IncomingPlaceholderDto>();
-}
-
-QList<records::TransferProgressDto> CoreService::handle(ops::getTransferEvents, const ops::getTransferEvents::Args &)
-{
-    return m_history ? m_history->transfers() : QList<records::TransferProgressDto>();
-}
+// getIncomingPlaceholders and getTransferEvents answer from memory (core/src/ws, core/src/transfers).
 
 } // namespace tandril::core

@@ -5,6 +5,7 @@
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "storage/database.h"
+#include "ws/live_sync.h"
 
 namespace tandril::core {
 
@@ -42,6 +43,7 @@ wire::Nothing CoreService::handle(ops::setSyncEnabled, const ops::setSyncEnabled
 {
     settings().set(QString::fromLatin1(keys::syncEnabled),
                    args.enabled ? QStringLiteral("true") : QStringLiteral("false"));
+    m_live->setEnabled(args.enabled);
     return {};
 }
 
