@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 
 namespace tandril::server {
@@ -183,20 +184,33 @@ IngestResult EventService::store(const Caller &caller, StoredEvent event)
 
 std::vector<StoredEvent> EventService::feed(const std::string &userId, std::int64_t fromSequence, int limit) const
 {
+    // One ordered, limited index range per source (the user's own events, then each of the user's teams) and a
+    // merge: the first `limit` of the union are among the first `limit` of each source. All reads stop at the
+    // counter's value read first, so an event committed meanwhile cannot land behind one already returned.
+    const std::int64_t count = limit;
     std::vector<StoredEvent> events;
     m_db.read([&](Sql &sql) {
-        const auto result =
-            sql.run(std::string("SELECT ") + kColumns +
-                        " FROM events WHERE sequence_num > ? AND ("
-                        "(user_id = ? AND (group_id = '' OR event_type NOT IN ('ITEM_ADDED', 'ITEM_DELETED'))) OR "
-                        "(group_id <> '' AND event_type IN ('ITEM_ADDED', 'ITEM_DELETED') AND "
-                        "group_id IN (SELECT team_id FROM team_members WHERE user_id = ?))) "
-                        "ORDER BY sequence_num LIMIT ?",
-                    {fromSequence, userId, userId, static_cast<std::int64_t>(limit)});
-        events.reserve(result.rows.size());
-        for (const SqlRow &row : result.rows)
-            events.push_back(fromRow(row));
+        const std::int64_t newest = sql.one("SELECT value FROM event_counter WHERE id = 1")->integer(0);
+        auto collect = [&](const SqlResult &result) {
+            for (const SqlRow &row : result.rows)
+                events.push_back(fromRow(row));
+        };
+        collect(sql.run(std::string("SELECT ") + kColumns +
+                            " FROM events WHERE user_id = ? AND sequence_num > ? AND sequence_num <= ? AND "
+                            "(group_id = '' OR event_type NOT IN ('ITEM_ADDED', 'ITEM_DELETED')) "
+                            "ORDER BY sequence_num LIMIT ?",
+                        {userId, fromSequence, newest, count}));
+        for (const SqlRow &team : sql.run("SELECT team_id FROM team_members WHERE user_id = ?", {userId}).rows)
+            collect(sql.run(std::string("SELECT ") + kColumns +
+                                " FROM events WHERE group_id = ? AND sequence_num > ? AND sequence_num <= ? AND "
+                                "event_type IN ('ITEM_ADDED', 'ITEM_DELETED') ORDER BY sequence_num LIMIT ?",
+                            {team.text(0), fromSequence, newest, count}));
     });
+    std::sort(events.begin(), events.end(), [](const StoredEvent &a, const StoredEvent &b) {
+        return a.sequenceNum < b.sequenceNum;
+    });
+    if (events.size() > static_cast<std::size_t>(limit))
+        events.resize(static_cast<std::size_t>(limit));
     return events;
 }
 
