@@ -18,8 +18,8 @@ listen=${TANDRIL_SERVER_LISTEN:-127.0.0.1:8443}
 mkdir -p "$server_home"
 log="$server_home/server.log"
 
-# The server reads TANDRIL_* settings of its own; keep the application's out of its environment.
-env -u TANDRIL_DATA_DIR build/bin/tandril-server --data-dir "$server_home" --listen "$listen" >"$log" 2>&1 &
+# The server's own settings are TANDRIL_SERVER_*; the application's TANDRIL_* ones do not reach it.
+build/bin/tandril-server --data-dir "$server_home" --listen "$listen" >"$log" 2>&1 &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null || true' EXIT
 

@@ -162,7 +162,11 @@ TEST(Configuration, LaterSourcesWin)
         std::ofstream file(dir / "server.conf");
         file << "# comment\nlisten = 0.0.0.0:9000\nthreads = 3\nbody_limit = 100 # bytes\nsmtp_from = a@b\n";
     }
-    const std::map<std::string, std::string> env = {{"TANDRIL_THREADS", "5"}, {"TANDRIL_SMTP_FROM", "env@b"}};
+    // The application's own TANDRIL_* variables may be set in the same environment and must not be read.
+    const std::map<std::string, std::string> env = {{"TANDRIL_SERVER_THREADS", "5"},
+                                                    {"TANDRIL_SERVER_SMTP_FROM", "env@b"},
+                                                    {"TANDRIL_THREADS", "9"},
+                                                    {"TANDRIL_LISTEN", "10.0.0.1:1"}};
     const auto getenv = [&](const std::string &name) -> std::optional<std::string> {
         const auto it = env.find(name);
         return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);

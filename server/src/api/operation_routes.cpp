@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
 namespace tandril::server {
 
 void addOperationRoutes(Router &router, Database &db, const Metrics &metrics)
@@ -23,6 +25,20 @@ void addOperationRoutes(Router &router, Database &db, const Metrics &metrics)
         Response response;
         response.contentType = "text/plain; version=0.0.4";
         response.body = metrics.render();
+        return response;
+    });
+}
+
+void addManifestRoute(Router &router, const std::string &manifestFile)
+{
+    router.add("GET", "/manifest.json", [manifestFile](const Request &, const PathParams &) {
+        // Read on every request, so that publishing a build is replacing the file.
+        std::ifstream in(manifestFile, std::ios::binary);
+        if (manifestFile.empty() || !in)
+            throw HttpError(404, "No update manifest is published.");
+        Response response;
+        response.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        response.headers.emplace_back("Cache-Control", "no-cache");
         return response;
     });
 }

@@ -7,16 +7,24 @@
 #include "accounts/secrets.h"
 #include "api/routes.h"
 #include "devices/device_service.h"
+#include "events/event_service.h"
 #include "http/metrics.h"
 #include "http/router.h"
 #include "mail/outbox_mailer.h"
 #include "mail/smtp_mailer.h"
 #include "net/https_server.h"
+#include "objects/object_api.h"
+#include "objects/object_store.h"
+#include "push/device_socket.h"
+#include "push/postgres_listener.h"
+#include "push/push_hub.h"
+#include "push/push_router.h"
 #include "store/database.h"
 #include "teams/team_service.h"
 
 #include <sodium.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
@@ -55,8 +63,17 @@ HttpsSettings httpsSettingsFor(const Config &config)
     settings.certificateFile = config.tlsCert;
     settings.privateKeyFile = config.tlsKey;
     settings.bodyLimit = static_cast<std::size_t>(config.bodyLimit);
+    // An event's JSON escaping can nearly double its size; the event's own limit is checked after parsing.
+    settings.largerBodies.emplace_back("/api/v1/clipboard/events",
+                                       std::max<std::size_t>(settings.bodyLimit, 2 * config.eventSizeLimit));
     settings.readTimeout = std::chrono::seconds(config.readTimeout);
     settings.shutdownGrace = std::chrono::seconds(config.shutdownGrace);
+    if (!config.objectsDir.empty())
+        settings.largerBodies.emplace_back(
+            "/" + config.s3Bucket + "/", static_cast<std::size_t>(std::max(config.objectSizeLimit, config.bodyLimit)));
+    settings.socketQueueLimit = static_cast<std::size_t>(std::max<std::int64_t>(1, config.socketQueueLimit));
+    settings.socketMessageLimit = settings.largerBodies.front().second;
+    settings.socketIdleTimeout = std::chrono::seconds(std::max<std::int64_t>(2, config.socketIdleTimeout));
     settings.threads =
         config.threads > 0 ? config.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return settings;
@@ -79,6 +96,16 @@ std::string derivedKey(const std::string &secret, const std::string &purpose)
     return secrets::hmacSha256(secret, purpose);
 }
 
+// Instances on one PostgreSQL database and schema share a channel; other schemas (other deployments) do not.
+std::string pushChannelOf(Database &db)
+{
+    if (db.dialect() != "postgresql")
+        return {};
+    std::string schema;
+    db.read([&](Sql &sql) { schema = sql.one("SELECT current_schema()")->text(0); });
+    return "tandril_push." + schema;
+}
+
 } // namespace
 
 struct ServerApp::Parts
@@ -92,6 +119,19 @@ struct ServerApp::Parts
     AccountService accounts;
     DeviceService devices;
     TeamService teams;
+    EventService events;
+    PushHub hub;
+    PushRouter push;
+    std::unique_ptr<PostgresListener> listener;
+    const Clock &clock;
+    std::int64_t retention;
+    std::int64_t cleanupInterval;
+    std::mutex cleanupMutex;
+    std::condition_variable cleanupWake;
+    bool cleanupStop = false;
+    std::thread cleanupThread;
+    std::unique_ptr<ObjectStore> objectStore;
+    std::unique_ptr<ObjectApi> objects;
     Metrics metrics;
     Router router;
     HttpsServer https;
@@ -112,9 +152,14 @@ struct ServerApp::Parts
                                             derivedKey(config.tokenSecret, "reset-code"),
                                             accountSettingsFor(config)),
           devices(*db, clock), teams(*db, clock, config.inviteLifetime),
+          events(*db, clock, static_cast<std::size_t>(config.eventSizeLimit)),
+          push(*db, events, hub, pushChannelOf(*db)), clock(clock), retention(config.retention),
+          cleanupInterval(std::max<std::int64_t>(1, config.cleanupInterval)),
           https(
               httpsSettingsFor(config),
               [this](const Request &request) {
+                  if (objects && objects->owns(request))
+                      return objects->handle(request);
                   return router.handle(request, [this](const std::string &error) { log("error: " + error); });
               },
               metrics,
@@ -130,7 +175,60 @@ struct ServerApp::Parts
         addAccountRoutes(router, accounts);
         addDeviceRoutes(router, accounts, devices);
         addTeamRoutes(router, accounts, teams);
+        addEventRoutes(router, accounts, events);
+        if (!config.objectsDir.empty()) {
+            objectStore = std::make_unique<ObjectStore>(config.objectsDir);
+            objects =
+                std::make_unique<ObjectApi>(*objectStore,
+                                            S3Credentials{config.s3AccessKey, config.s3SecretKey, config.s3Region},
+                                            config.s3Bucket,
+                                            clock,
+                                            config.retention);
+        }
+        addManifestRoute(router, config.manifestFile);
         addOperationRoutes(router, *db, metrics);
+        events.setSink(&push);
+        https.setSocketOpener(deviceSocketOpener(accounts, hub, events, push));
+        const std::string channel = pushChannelOf(*db);
+        if (!channel.empty())
+            listener = std::make_unique<PostgresListener>(
+                config.databaseUrl, channel, [this](const std::string &notice) { push.deliverNotice(notice); }, log);
+    }
+
+    void removeExpired()
+    {
+        const std::int64_t removed = events.removeStoredBefore(clock.now() - retention);
+        const std::int64_t objectsRemoved = objectStore ? objectStore->removeStoredBefore(clock.now() - retention) : 0;
+        if (removed > 0 || objectsRemoved > 0)
+            log("cleanup: removed " + std::to_string(removed) + " expired events and " +
+                std::to_string(objectsRemoved) + " expired objects");
+    }
+
+    void startCleanup()
+    {
+        cleanupThread = std::thread([this] {
+            std::unique_lock lock(cleanupMutex);
+            while (!cleanupWake.wait_for(lock, std::chrono::seconds(cleanupInterval), [this] { return cleanupStop; })) {
+                lock.unlock();
+                try {
+                    removeExpired();
+                } catch (const std::exception &error) {
+                    log(std::string("cleanup failed: ") + error.what());
+                }
+                lock.lock();
+            }
+        });
+    }
+
+    void stopCleanup()
+    {
+        {
+            std::lock_guard lock(cleanupMutex);
+            cleanupStop = true;
+        }
+        cleanupWake.notify_all();
+        if (cleanupThread.joinable())
+            cleanupThread.join();
     }
 };
 
@@ -156,12 +254,27 @@ ServerApp::~ServerApp()
 
 std::string ServerApp::start()
 {
+    if (m_parts->listener)
+        m_parts->listener->start();
+    m_parts->startCleanup();
     return m_parts->https.start();
 }
 
 void ServerApp::stop()
 {
     m_parts->https.stop();
+    m_parts->stopCleanup();
+    m_parts->listener.reset();
+}
+
+void ServerApp::removeExpired()
+{
+    m_parts->removeExpired();
+}
+
+std::size_t ServerApp::openSockets() const
+{
+    return m_parts->hub.size();
 }
 
 void logToStandardError(const std::string &line)

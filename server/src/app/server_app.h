@@ -24,6 +24,11 @@ public:
     // Graceful stop (see HttpsServer::stop).
     void stop();
 
+    // Removes events and objects older than the retention; runs every cleanup_interval on its own.
+    void removeExpired();
+    // Websockets open on this instance.
+    std::size_t openSockets() const;
+
 private:
     struct Parts;
     std::unique_ptr<Parts> m_parts;

@@ -61,7 +61,7 @@ std::string ConfigOption::flag() const
 
 std::string ConfigOption::environmentVariable() const
 {
-    std::string v = "TANDRIL_" + name;
+    std::string v = "TANDRIL_SERVER_" + name;
     for (char &c : v)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
@@ -112,6 +112,28 @@ const std::vector<ConfigOption> &configOptions()
                      &Config::resetLimitPerAddress),
         numberOption("reset_limit_window", "seconds of the password reset limit window", &Config::resetLimitWindow),
         numberOption("invite_lifetime", "seconds an invite code is valid; 0 means no expiry", &Config::inviteLifetime),
+        numberOption("event_size_limit", "largest clipboard event in bytes", &Config::eventSizeLimit),
+        numberOption("ws_queue_limit",
+                     "messages that may wait for a slow websocket reader before it is dropped",
+                     &Config::socketQueueLimit),
+        numberOption("ws_idle_timeout",
+                     "seconds a silent websocket lives; pings go out at half of it",
+                     &Config::socketIdleTimeout),
+        numberOption("retention", "seconds clipboard events and stored objects are kept", &Config::retention),
+        numberOption(
+            "cleanup_interval", "seconds between removals of expired events and objects", &Config::cleanupInterval),
+        textOption("objects_dir",
+                   "folder of the embedded object store; default: \"objects\" in the data folder",
+                   &Config::objectsDir),
+        textOption(
+            "s3_bucket", "bucket name of the embedded object store (path-style: /BUCKET/KEY)", &Config::s3Bucket),
+        textOption("s3_region", "region clients sign object requests for", &Config::s3Region),
+        textOption("s3_access_key",
+                   "access key id of the object store; default: generated into the data folder",
+                   &Config::s3AccessKey),
+        textOption("s3_secret_key", "secret access key of the object store", &Config::s3SecretKey),
+        numberOption("object_size_limit", "largest stored object in bytes", &Config::objectSizeLimit),
+        textOption("manifest_file", "update manifest served at /manifest.json", &Config::manifestFile),
     };
     return options;
 }
@@ -149,7 +171,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments,
 {
     CommandLine result;
     std::vector<std::pair<const ConfigOption *, std::string>> given;
-    std::optional<std::string> configFile = getenv("TANDRIL_CONFIG");
+    std::optional<std::string> configFile = getenv("TANDRIL_SERVER_CONFIG");
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
@@ -196,7 +218,7 @@ std::string helpText()
         << "With only --data-dir it keeps everything in DIR: an SQLite database, a self-signed\n"
         << "certificate, generated secrets (owner-only file) and a mail outbox to read reset codes from.\n\n"
         << "Options (file name = value; later sources win: file, environment, command line):\n"
-        << "  --config FILE  (TANDRIL_CONFIG)\n      configuration file of \"name = value\" lines\n"
+        << "  --config FILE  (TANDRIL_SERVER_CONFIG)\n      configuration file of \"name = value\" lines\n"
         << "  --help\n      this text\n";
     for (const ConfigOption &option : configOptions())
         out << "  " << option.flag() << " VALUE  (" << option.environmentVariable() << ", file: " << option.name

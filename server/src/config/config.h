@@ -38,11 +38,24 @@ struct Config
     int resetLimitPerAddress = 20;
     std::int64_t resetLimitWindow = 3600;
     std::int64_t inviteLifetime = 0; // seconds; 0: invite codes do not expire
+    std::int64_t eventSizeLimit = 4 << 20;
+    std::int64_t socketQueueLimit = 256;
+    std::int64_t socketIdleTimeout = 60;
+    std::int64_t retention = 7 * 24 * 3600;
+    std::int64_t cleanupInterval = 3600;
+    std::string objectsDir; // empty: "objects" in the data folder; no data folder: no object store
+    std::string s3Bucket = "tandril";
+    std::string s3Region = "us-east-1";
+    std::string s3AccessKey; // empty: generated into the data folder's secrets file
+    std::string s3SecretKey;
+    std::int64_t objectSizeLimit = 64 << 20;
+    std::string manifestFile; // served at /manifest.json; empty: none
 };
 
 struct ConfigOption
 {
-    std::string name; // as in the file; the command line uses "--" and dashes, the environment "TANDRIL_" and capitals
+    std::string
+        name; // as in the file; the command line uses "--" and dashes, the environment "TANDRIL_SERVER_" and capitals
     std::string help;
     std::function<void(Config &, const std::string &)> set;
 

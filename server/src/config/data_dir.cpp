@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 namespace tandril::server {
@@ -46,6 +47,38 @@ std::string tokenSecretFrom(const fs::path &file)
     throw std::runtime_error(file.string() + " holds no token_secret");
 }
 
+// A further secret kept in the same file: appended on first need, read back on every start.
+std::string secretFrom(const fs::path &file, const std::string &name, const std::function<std::string()> &make)
+{
+    const std::string prefix = name + " = ";
+    {
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size())
+                return line.substr(prefix.size());
+    }
+    const std::string value = make();
+    const std::string content = prefix + value + "\n";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + file.string());
+    const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    ::close(fd);
+    if (!written)
+        throw std::runtime_error("cannot write " + file.string());
+    return value;
+}
+
+std::string newAccessKeyId()
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    std::string id = "TK";
+    for (const char c : secrets::randomBytes(18))
+        id += alphabet[static_cast<unsigned char>(c) % 32];
+    return id;
+}
+
 } // namespace
 
 void prepareDataDir(Config &config)
@@ -73,6 +106,16 @@ void prepareDataDir(Config &config)
     if (config.tokenSecret.empty()) {
         requireDataDir(config, "token secret");
         config.tokenSecret = tokenSecretFrom(dir / "secrets.conf");
+    }
+    if (config.s3AccessKey.empty() != config.s3SecretKey.empty())
+        throw std::runtime_error("s3_access_key and s3_secret_key go together: set both or neither");
+    if (config.objectsDir.empty() && !config.dataDir.empty())
+        config.objectsDir = (dir / "objects").string();
+    if (!config.objectsDir.empty() && config.s3AccessKey.empty()) {
+        requireDataDir(config, "object store key");
+        config.s3AccessKey = secretFrom(dir / "secrets.conf", "s3_access_key", newAccessKeyId);
+        config.s3SecretKey = secretFrom(
+            dir / "secrets.conf", "s3_secret_key", [] { return base64url::encode(secrets::randomBytes(30)); });
     }
     if (config.smtpUrl.empty() && config.mailOutbox.empty()) {
         requireDataDir(config, "mail delivery");

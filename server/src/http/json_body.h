@@ -24,6 +24,8 @@ public:
     // An optional text member; null counts as absent.
     std::optional<std::string> optionalText(const std::string &member, std::size_t maxLength) const;
 
+    const nlohmann::json &json() const { return *m_json; }
+
 private:
     std::unique_ptr<nlohmann::json> m_json;
 };

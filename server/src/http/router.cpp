@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 namespace tandril::server {
-namespace {
+namespace {} // namespace
 
-Response refusal(const HttpError &error)
+Response refusalOf(const HttpError &error)
 {
     nlohmann::json body = {{"message", error.message()}};
     if (!error.code().empty())
@@ -18,6 +18,8 @@ Response refusal(const HttpError &error)
         response.headers.emplace_back("Retry-After", error.retryAfter);
     return response;
 }
+
+namespace {
 
 bool matches(const std::vector<std::string> &pattern, const std::vector<std::string> &path, PathParams &params)
 {
@@ -73,10 +75,10 @@ Response Router::handle(const Request &request, const std::function<void(const s
             throw HttpError(405, "Method not allowed.");
         throw HttpError(404, "Not found.");
     } catch (const HttpError &error) {
-        return refusal(error);
+        return refusalOf(error);
     } catch (const std::exception &error) {
         logError(error.what());
-        return refusal(HttpError(500, "Internal server error."));
+        return refusalOf(HttpError(500, "Internal server error."));
     }
 }
 

@@ -35,4 +35,8 @@ private:
 
 std::vector<std::string> splitPath(const std::string &path);
 
+class HttpError;
+// The JSON answer of a refusal.
+Response refusalOf(const HttpError &error);
+
 } // namespace tandril::server

@@ -19,8 +19,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <atomic>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -32,6 +35,7 @@ namespace {
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace websocket = beast::websocket;
 namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
 using Stream = beast::ssl_stream<beast::tcp_stream>;
@@ -71,7 +75,8 @@ Request toRequest(const http::request<http::string_body> &in, const std::string 
     request.method = std::string(in.method_string());
     const std::string_view target = in.target();
     const auto question = target.find('?');
-    request.path = percentDecoded(target.substr(0, question), false);
+    request.rawPath = std::string(target.substr(0, question));
+    request.path = percentDecoded(request.rawPath, false);
     if (question != std::string_view::npos) {
         std::string_view query = target.substr(question + 1);
         while (!query.empty()) {
@@ -85,6 +90,13 @@ Request toRequest(const http::request<http::string_body> &in, const std::string 
         }
     }
     request.authorization = std::string(in[http::field::authorization]);
+    for (const auto &field : in) {
+        std::string name(field.name_string());
+        for (char &c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        request.headers.emplace_back(std::move(name), std::string(field.value()));
+    }
     request.body = in.body();
     request.remoteAddress = remote;
     return request;
@@ -98,9 +110,13 @@ http::response<http::string_body> toWire(const Response &response, unsigned vers
         out.set(http::field::content_type, response.contentType);
     for (const auto &[name, value] : response.headers)
         out.set(name, value);
-    out.body() = response.body;
     out.keep_alive(keepAlive);
-    out.prepare_payload();
+    if (response.headLength) {
+        out.content_length(*response.headLength);
+    } else {
+        out.body() = response.body;
+        out.prepare_payload();
+    }
     return out;
 }
 
@@ -116,6 +132,85 @@ Response plainRefusal(int status, const std::string &message)
     response.body = "{\"message\":\"" + message + "\"}";
     return response;
 }
+
+// A websocket and its outgoing queue. Everything here runs on the connection's strand; send and close post to it.
+class SocketConnection : public SocketPeer, public std::enable_shared_from_this<SocketConnection>
+{
+public:
+    SocketConnection(Stream stream, std::size_t queueLimit) : ws(std::move(stream)), m_queueLimit(queueLimit) {}
+
+    websocket::stream<Stream> ws;
+
+    void send(std::string text) override
+    {
+        net::post(ws.get_executor(),
+                  [self = shared_from_this(), text = std::move(text)]() mutable { self->enqueue(std::move(text)); });
+    }
+
+    void close() override
+    {
+        net::post(ws.get_executor(), [self = shared_from_this()] { self->drop(); });
+    }
+
+    // Ends the connection at once: the pending read and write complete with an error.
+    void drop()
+    {
+        if (m_dropped)
+            return;
+        m_dropped = true;
+        // The message being written stays until its write completes: the write still reads from it.
+        m_queue.erase(m_writing ? std::next(m_queue.begin()) : m_queue.begin(), m_queue.end());
+        beast::get_lowest_layer(ws).cancel();
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    }
+
+    void start() // after the handshake: messages queued meanwhile go out now
+    {
+        m_open = true;
+        if (!m_queue.empty())
+            writeNext();
+    }
+
+private:
+    void enqueue(std::string text)
+    {
+        if (m_dropped)
+            return;
+        // A reader that keeps falling behind would hold memory and stall the others' deliveries: drop it.
+        if (m_queue.size() >= m_queueLimit) {
+            drop();
+            return;
+        }
+        m_queue.push_back(std::move(text));
+        if (m_open && !m_writing)
+            writeNext();
+    }
+
+    void writeNext()
+    {
+        m_writing = true;
+        ws.text(true);
+        ws.async_write(net::buffer(m_queue.front()),
+                       [self = shared_from_this()](const beast::error_code &ec, std::size_t) {
+                           self->m_writing = false;
+                           if (ec) {
+                               self->drop();
+                               return;
+                           }
+                           if (!self->m_queue.empty())
+                               self->m_queue.pop_front();
+                           if (!self->m_queue.empty() && !self->m_dropped)
+                               self->writeNext();
+                       });
+    }
+
+    std::size_t m_queueLimit;
+    std::deque<std::string> m_queue;
+    bool m_open = false;
+    bool m_writing = false; // one write in flight at most
+    bool m_dropped = false;
+};
 
 } // namespace
 
@@ -133,6 +228,7 @@ struct HttpsServer::Impl
     std::function<Response(const Request &)> handler;
     Metrics &metrics;
     RequestObserver observer;
+    SocketOpener socketOpener;
 
     // One event loop per thread: a connection stays on the loop that accepted it, so its handlers never wake
     // another thread. Its strand keeps them in order all the same.
@@ -225,6 +321,8 @@ struct HttpsServer::Impl
             beast::get_lowest_layer(stream).expires_after(settings.readTimeout);
             co_await http::async_read_header(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
             self.idle = false;
+            if (!ec)
+                parser.body_limit(bodyLimitFor(parser.get().target()));
             if (!ec && parser.get()[http::field::expect] == "100-continue") {
                 http::response<http::empty_body> proceed{http::status::continue_, parser.get().version()};
                 co_await http::async_write(stream, proceed, net::redirect_error(net::use_awaitable, ec));
@@ -245,6 +343,12 @@ struct HttpsServer::Impl
                 break;
             }
 
+            if (socketOpener && websocket::is_upgrade(parser.get()) &&
+                parser.get().target().substr(0, parser.get().target().find('?')) == settings.socketPath) {
+                co_await serveSocket(std::move(stream), self, parser.release(), remote);
+                co_return;
+            }
+
             const auto started = Clock::now();
             const Request request = toRequest(parser.get(), remote);
             const Response response = handler(request);
@@ -261,6 +365,61 @@ struct HttpsServer::Impl
 
         beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(2));
         co_await stream.async_shutdown(net::redirect_error(net::use_awaitable, ec));
+    }
+
+    std::size_t bodyLimitFor(std::string_view target) const
+    {
+        for (const auto &[prefix, limit] : settings.largerBodies)
+            if (target.substr(0, prefix.size()) == prefix)
+                return limit;
+        return settings.bodyLimit;
+    }
+
+    // The rest of a connection that asked for a websocket: the opener's decision, the handshake, then messages
+    // until either side ends it. Counts as idle throughout, so a shutdown closes it.
+    net::awaitable<void>
+    serveSocket(Stream stream, Connection &self, http::request<http::string_body> upgrade, const std::string &remote)
+    {
+        const Request request = toRequest(upgrade, remote);
+        const auto started = Clock::now();
+        auto connection = std::make_shared<SocketConnection>(std::move(stream), settings.socketQueueLimit);
+        Response refusal;
+        std::unique_ptr<SocketSession> session = socketOpener(request, connection, refusal);
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        metrics.requestFinished(session ? 101 : refusal.status, seconds);
+        if (observer)
+            observer(request, session ? 101 : refusal.status, seconds);
+        beast::error_code ec;
+        if (!session) {
+            co_await answer(connection->ws.next_layer(), refusal, upgrade.version(), false, ec);
+            co_return;
+        }
+
+        auto &ws = connection->ws;
+        self.stream = &ws.next_layer();
+        self.idle = true;
+        beast::get_lowest_layer(ws).expires_never();
+        websocket::stream_base::timeout timeouts{};
+        timeouts.handshake_timeout = settings.readTimeout;
+        timeouts.idle_timeout = settings.socketIdleTimeout;
+        timeouts.keep_alive_pings = true;
+        ws.set_option(timeouts);
+        ws.read_message_max(settings.socketMessageLimit);
+        co_await ws.async_accept(upgrade, net::redirect_error(net::use_awaitable, ec));
+        if (!ec && !draining) {
+            connection->start();
+            beast::flat_buffer buffer;
+            for (;;) {
+                co_await ws.async_read(buffer, net::redirect_error(net::use_awaitable, ec));
+                if (ec || draining)
+                    break;
+                if (ws.got_text())
+                    session->received(beast::buffers_to_string(buffer.data()));
+                buffer.consume(buffer.size());
+            }
+        }
+        connection->drop();
+        session->closed();
     }
 
     net::awaitable<void>
@@ -301,6 +460,11 @@ HttpsServer::HttpsServer(HttpsSettings settings,
 HttpsServer::~HttpsServer()
 {
     stop();
+}
+
+void HttpsServer::setSocketOpener(SocketOpener opener)
+{
+    m_impl->socketOpener = std::move(opener);
 }
 
 std::string HttpsServer::start()

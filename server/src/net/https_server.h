@@ -1,11 +1,14 @@
 #pragma once
 
 #include "http/message.h"
+#include "http/socket.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tandril::server {
 
@@ -18,9 +21,17 @@ struct HttpsSettings
     std::string certificateFile;
     std::string privateKeyFile;
     std::size_t bodyLimit = 1 << 20;
+    // Paths that start with one of these prefixes may carry bodies up to their own limit.
+    std::vector<std::pair<std::string, std::size_t>> largerBodies;
     std::chrono::seconds readTimeout{30};
     std::chrono::seconds shutdownGrace{10};
     int threads = 2;
+    // Websockets: the path that upgrades, how many messages may wait for a slow reader before it is dropped, the
+    // largest message read, and how long a silent peer lives (pings go out at half of it).
+    std::string socketPath = "/ws";
+    std::size_t socketQueueLimit = 256;
+    std::size_t socketMessageLimit = 1 << 20;
+    std::chrono::seconds socketIdleTimeout{60};
 };
 
 // Called once per request, with its handling time, just before the answer is written.
@@ -36,6 +47,9 @@ public:
                 Metrics &metrics,
                 RequestObserver observer);
     ~HttpsServer(); // stops if still running
+
+    // Handles websocket upgrades of settings.socketPath; without one they are answered like other requests.
+    void setSocketOpener(SocketOpener opener);
 
     // Binds, starts the worker threads and returns the address accepted on ("127.0.0.1:43127").
     std::string start();

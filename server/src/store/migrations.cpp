@@ -61,17 +61,41 @@ CREATE TABLE team_members (
 CREATE INDEX team_members_by_user ON team_members(user_id);
 )sql";
 
+// Clipboard events. sequence_num comes from the one-row counter, taken under its row lock inside the storing
+// transaction, so numbers become visible in increasing order: a reader never sees 11 before 10 is committed.
+const char *kEvents = R"sql(
+CREATE TABLE event_counter (
+    id INTEGER PRIMARY KEY,
+    value BIGINT NOT NULL
+);
+INSERT INTO event_counter (id, value) VALUES (1, 0);
+CREATE TABLE events (
+    sequence_num BIGINT PRIMARY KEY,
+    event_id TEXT NOT NULL UNIQUE,
+    event_type TEXT NOT NULL,
+    item_id TEXT NOT NULL,
+    group_id TEXT NOT NULL,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    device_id TEXT NOT NULL,
+    created_at BIGINT NOT NULL,
+    payload TEXT NOT NULL
+);
+CREATE INDEX events_by_user ON events(user_id, sequence_num);
+CREATE INDEX events_by_group ON events(group_id, sequence_num);
+CREATE INDEX events_by_age ON events(created_at);
+)sql";
+
 } // namespace
 
 const std::vector<Migration> &sqliteMigrations()
 {
-    static const std::vector<Migration> steps = {{1, kAccountsAndTeams}};
+    static const std::vector<Migration> steps = {{1, kAccountsAndTeams}, {2, kEvents}};
     return steps;
 }
 
 const std::vector<Migration> &postgresMigrations()
 {
-    static const std::vector<Migration> steps = {{1, kAccountsAndTeams}};
+    static const std::vector<Migration> steps = {{1, kAccountsAndTeams}, {2, kEvents}};
     return steps;
 }
 

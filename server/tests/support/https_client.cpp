@@ -54,7 +54,8 @@ HttpsClient::~HttpsClient()
 HttpAnswer HttpsClient::send(const std::string &method,
                              const std::string &path,
                              const std::string &body,
-                             const std::string &bearer)
+                             const std::string &bearer,
+                             const std::vector<std::string> &extraHeaders)
 {
     CURL *curl = m_curl;
     curl_easy_reset(curl);
@@ -62,17 +63,22 @@ HttpAnswer HttpsClient::send(const std::string &method,
     const std::string url = m_baseUrl + path;
     curl_slist *headers = nullptr;
     headers = curl_slist_append(headers, "Content-Type: application/json");
+    for (const std::string &header : extraHeaders)
+        headers = curl_slist_append(headers, header.c_str());
     headers = curl_slist_append(headers, "Expect:");
     if (!bearer.empty())
         headers = curl_slist_append(headers, ("Authorization: Bearer " + bearer).c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method == "HEAD")
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    else
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     // The server under test has a self-signed certificate made for this run.
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-    if (!body.empty() || method == "POST" || method == "DELETE") {
+    if (!body.empty() || method == "POST" || method == "DELETE" || method == "PUT") {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     }

@@ -28,7 +28,8 @@ public:
     HttpAnswer send(const std::string &method,
                     const std::string &path,
                     const std::string &body = {},
-                    const std::string &bearer = {});
+                    const std::string &bearer = {},
+                    const std::vector<std::string> &extraHeaders = {}); // "Name: value"
     HttpAnswer get(const std::string &path, const std::string &bearer = {}) { return send("GET", path, {}, bearer); }
     HttpAnswer post(const std::string &path, const nlohmann::json &body, const std::string &bearer = {})
     {

@@ -29,6 +29,8 @@ public:
     const std::string &baseUrl() const { return m_baseUrl; }
     ManualClock &clock() { return m_clock; }
     Database &db() { return *m_inspect; } // the same store, for looking behind the API
+    const Config &config() const { return m_config; }
+    ServerApp &app() { return *m_app; }
     std::vector<std::string> logLines() const;
     std::string outbox() const; // the mail outbox file's content
     std::string lastResetCode(const std::string &email) const;
