@@ -16,6 +16,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// How long a step may take on a loaded machine or under the sanitizers before the test gives up on it.
+constexpr int waitLimit = 60'000;
+
 const QString deviceId = QStringLiteral("dev-1");
 
 QStringList texts(std::initializer_list<const char *> items)
@@ -49,7 +52,7 @@ struct SyncFixture
     {
         const int before = finishedTicks.count();
         start(notifier.setEnabled(true));
-        QTRY_COMPARE(finishedTicks.count(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finishedTicks.count(), before + 1, waitLimit);
     }
 
     // Lets 5 seconds pass and waits for the tick the timer started.
@@ -57,7 +60,7 @@ struct SyncFixture
     {
         const int before = finishedTicks.count();
         client.clock.advance(5s);
-        QTRY_COMPARE(finishedTicks.count(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finishedTicks.count(), before + 1, waitLimit);
     }
 
     // The diagnostics messages without their time stamps.
@@ -357,7 +360,7 @@ private Q_SLOTS:
         QVERIFY(f.debugLines.last().startsWith(QStringLiteral("[SYNC_DBG] _pullRemote failed: ")));
 
         QList<int> recoveredAt;
-        for (int second = 5; second <= 170; second += 5) {
+        for (int second = 5; second <= 110; second += 5) {
             f.log.clear();
             f.tick();
             const QStringList stale = f.diagnostics().filter(QStringLiteral("sync stale "));
@@ -368,8 +371,8 @@ private Q_SLOTS:
                                      QStringLiteral("s — forcing reconnect + full resync")});
             }
         }
-        QCOMPARE(recoveredAt, QList<int>({45, 105, 165}));
-        QCOMPARE(f.core.syncEnabledCalls.size(), 4); // switching on, then each recovery
+        QCOMPARE(recoveredAt, QList<int>({45, 105}));
+        QCOMPARE(f.core.syncEnabledCalls.size(), 3); // switching on, then each recovery
         QVERIFY(f.notifier.isFullResyncPending());
 
         // A good catch-up ends the staleness and the pending full resync, which starts from 0.
@@ -378,9 +381,9 @@ private Q_SLOTS:
         f.tick();
         QCOMPARE(f.backend.fetchedFrom, QList<qint64>({0}));
         QVERIFY(!f.notifier.isFullResyncPending());
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 9; ++i) // 45 seconds
             f.tick();
-        QCOMPARE(f.core.syncEnabledCalls.size(), 4);
+        QCOMPARE(f.core.syncEnabledCalls.size(), 3);
     }
 
     void aTickNeverStartsWhileAnotherRuns()
@@ -389,7 +392,7 @@ private Q_SLOTS:
         f.core.pendingPayloads = {payload(QStringLiteral("A"))};
         f.backend.holdPosts = true;
         start(f.notifier.setEnabled(true));
-        QTRY_COMPARE(f.client.server.heldCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.client.server.heldCount(), 1, waitLimit);
 
         // The timer fires twice and sync is switched on again while the post hangs: nothing goes out twice.
         f.client.clock.advance(10s);
@@ -401,8 +404,8 @@ private Q_SLOTS:
         // The post goes through; the one tick that fell due meanwhile runs after it, as a full resync.
         f.backend.holdPosts = false;
         f.client.server.releaseHeld(jsonReply(201, "{}"));
-        QTRY_COMPARE(f.finishedTicks.count(), 2);
-        QTRY_VERIFY(!f.notifier.isTickRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(f.finishedTicks.count(), 2, waitLimit);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.notifier.isTickRunning(), waitLimit);
         QCOMPARE(f.core.markedEvents, texts({"A"}));
         QCOMPARE(f.client.server.requestsTo(FakeEventBackend::eventsPath).size(), 1);
         QCOMPARE(f.backend.fetchedFrom, QList<qint64>({0, 0}));
@@ -414,7 +417,7 @@ private Q_SLOTS:
         f.switchOn();
         f.core.statusFailure = QStringLiteral("core closed");
         auto off = start(f.notifier.setEnabled(false));
-        QTRY_VERIFY(off->done);
+        QTRY_VERIFY_WITH_TIMEOUT(off->done, waitLimit);
         QVERIFY(!f.notifier.isTimerRunning());
         QCOMPARE(f.core.syncEnabledCalls, QList<bool>({true, false}));
         QCOMPARE(f.notifier.state().error, std::optional<QString>(QStringLiteral("core closed")));

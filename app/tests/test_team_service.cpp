@@ -20,6 +20,9 @@ using namespace tandril::testing;
 
 namespace {
 
+// How long a step may take on a loaded machine or under the sanitizers before the test gives up on it.
+constexpr int waitLimit = 60'000;
+
 const QString teamsPath = QStringLiteral("/api/v1/teams");
 const QString cacheKey = QStringLiteral("team_name_cache");
 
@@ -95,19 +98,20 @@ struct TeamFixture
             client.settings,
             [this]() -> ClipboardNotifier & { return clipboard; },
             [this]() -> SyncNotifier & { return sync; });
-        QTRY_VERIFY(client.server.requestsTo(teamsPath).size() == 1 && !notifier->state().isLoading);
+        QTRY_VERIFY_WITH_TIMEOUT(client.server.requestsTo(teamsPath).size() == 1 && !notifier->state().isLoading,
+                                 waitLimit);
     }
 
     template <typename T>
     void await(QCoro::Task<T> task)
     {
         const auto outcome = start(std::move(task));
-        QTRY_VERIFY(outcome->done);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, waitLimit);
         outcome->rethrow();
     }
 
     // Waits for the sync ticks a join or create set off, so that none is left running.
-    void settleSync() { QTRY_VERIFY(!sync.isTickRunning()); }
+    void settleSync() { QTRY_VERIFY_WITH_TIMEOUT(!sync.isTickRunning(), waitLimit); }
 
     ClientFixture client;
     FakeTeamBackend backend;
@@ -258,7 +262,7 @@ private Q_SLOTS:
         f.backend.teams = {teamJson(QStringLiteral("T1"), QStringLiteral("Alpha"))};
         f.create();
         TeamNotifier &teams = *f.notifier;
-        QTRY_COMPARE(teams.state().activeGroupName, name);
+        QTRY_COMPARE_WITH_TIMEOUT(teams.state().activeGroupName, name, waitLimit);
         QCOMPARE(teams.state().activeGroupId, storedActive);
     }
 
@@ -299,7 +303,7 @@ private Q_SLOTS:
         f.create();
         TeamNotifier &teams = *f.notifier;
         const auto outcome = start(teams.joinTeam(QStringLiteral("NOPE")));
-        QTRY_VERIFY(outcome->done);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, waitLimit);
         QVERIFY_THROWS_EXCEPTION(InvalidInviteCodeException, outcome->rethrow());
         QCOMPARE(teams.state().error, std::optional<QString>(QStringLiteral("Invalid or expired invite code.")));
         QVERIFY(!teams.state().isLoading);
@@ -334,7 +338,7 @@ private Q_SLOTS:
                            teamJson(QStringLiteral("T2"), QStringLiteral("Beta"))};
         f.create();
         TeamNotifier &teams = *f.notifier;
-        QTRY_COMPARE(teams.state().activeGroupName, QStringLiteral("Alpha"));
+        QTRY_COMPARE_WITH_TIMEOUT(teams.state().activeGroupName, QStringLiteral("Alpha"), waitLimit);
 
         f.await(deleting ? teams.deleteTeam(removed) : teams.leaveTeam(removed));
         const QString expectedPath =

@@ -17,6 +17,9 @@ Q_DECLARE_METATYPE(tandril::UpdateUrgency)
 
 namespace {
 
+// How long a step may take on a loaded machine or under the sanitizers before the test gives up on it.
+constexpr int waitLimit = 60'000;
+
 const QString manifestPath = QStringLiteral("/tandril-updates/manifest.json");
 
 QJsonObject json(const char *text)
@@ -210,7 +213,7 @@ private Q_SLOTS:
                                .runningBuild = runningBuild,
                                .platform = QStringLiteral("linux")});
         const auto outcome = start(service.check());
-        QTRY_VERIFY(outcome->done);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, waitLimit);
         QCOMPARE(outcome->value->urgency, urgency);
         QCOMPARE(server.requestsTo(manifestPath).size(), 1);
         if (urgency == UpdateUrgency::forced) {
@@ -228,7 +231,7 @@ private Q_SLOTS:
         UpdateService service(
             {.manifestUrl = QStringLiteral("http://127.0.0.1:1/manifest.json"), .runningBuild = QStringLiteral("10")});
         const auto outcome = start(service.check());
-        QTRY_VERIFY(outcome->done);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, waitLimit);
         QCOMPARE(*outcome->value, UpdateInfo::noUpdate());
     }
 };
