@@ -124,6 +124,15 @@ private Q_SLOTS:
         QTRY_COMPARE(f.syncCalls.size(), callsAfterThreeSeconds);
         QVERIFY(!f.syncCalls.contains(false));
         QCOMPARE(f.updateChecks, 1);
+
+        // Let what still waits finish: the held refresh, and the 3-second bound of a refresh that won.
+        const StubReply refreshed = jsonReply(200, refreshAnswer(freshToken(f), QStringLiteral("refresh-2")));
+        f.server.setHandler([refreshed](const RecordedRequest &) -> std::optional<StubReply> { return refreshed; });
+        f.server.releaseHeld(refreshed);
+        QTRY_COMPARE(settingOf(f.settings, "mw_refresh_token"),
+                     refreshHangs ? QStringLiteral("refresh-2") : QStringLiteral("refresh-1"));
+        f.clock.advance(3s);
+        QTRY_COMPARE(f.clock.pendingSleeps(), 0);
     }
 
     void aRejectedRefreshShowsTheSignInScreenOnce()

@@ -265,6 +265,18 @@ private Q_SLOTS:
         QCOMPARE(settingOf(f.settings, "first_launch_seen"), QStringLiteral("true"));
     }
 
+    void aGuideThatWasNeverClosedIsShownAgain()
+    {
+        UiFixture f(*m_certificate);
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        auto guide = start(maybeShowFirstLaunchDialog(window.get(), &f.settings));
+        QVERIFY(openOverlay(window.get()));
+        window.reset(); // the application ends with the guide open
+        QTRY_VERIFY(guide->done);
+        QVERIFY(!f.settings.values().contains(QStringLiteral("first_launch_seen")));
+    }
+
     void theGuideOnRequestClosesOutsideAndMarksNothing()
     {
         UiFixture f(*m_certificate);

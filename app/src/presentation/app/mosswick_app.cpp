@@ -7,6 +7,7 @@
 #include "presentation/screens/login_screen.h"
 #include "presentation/screens/main_shell.h"
 #include "presentation/theme/app_theme.h"
+#include "presentation/widgets/modal_overlay.h"
 #include "presentation/widgets/page_stack.h"
 #include "presentation/widgets/theme_cross_fade.h"
 
@@ -79,6 +80,9 @@ PageStack *MosswickApp::signedOutPages() const
 
 void MosswickApp::showFace()
 {
+    // Dialogs of the old face go with it (a session that ends under an open dialog, for one).
+    for (ModalOverlay *overlay : ModalOverlay::openOverlays(window()))
+        overlay->done(ModalOverlay::abandoned);
     if (m_face) {
         m_face->hide();
         m_face->deleteLater(); // the old face may still be running the code that switched faces

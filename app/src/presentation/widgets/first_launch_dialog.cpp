@@ -124,7 +124,8 @@ QCoro::Task<> maybeShowFirstLaunchDialog(QPointer<QWidget> context, SettingsStor
         co_return;
     auto *dialog = new FirstLaunchDialog(context, false);
     dialog->open();
-    co_await dialog->result();
+    if (co_await dialog->result() == ModalOverlay::abandoned)
+        co_return; // not closed by the user: shown again next time
     try {
         settings->set(seenKey, QStringLiteral("true"));
     } catch (const std::exception &) {

@@ -71,6 +71,9 @@ ModalOverlay::ModalOverlay(QWidget *context, bool dismissible, Placement placeme
 
 ModalOverlay::~ModalOverlay()
 {
+    // Whoever waits for the answer learns that none will come, instead of waiting forever.
+    if (!m_result->isSet())
+        m_result->set(abandoned);
     if (m_previousFocus)
         m_previousFocus->setFocus(Qt::OtherFocusReason);
 }

@@ -27,6 +27,8 @@ public:
     };
     static constexpr int rejected = 0;
     static constexpr int accepted = 1;
+    // Closed without the user answering: the overlay went away with its window or its face of the application.
+    static constexpr int abandoned = -1;
 
     ModalOverlay(QWidget *context, bool dismissible, Placement placement);
     ~ModalOverlay() override;
