@@ -22,7 +22,7 @@ const QString samples[] = {
     QStringLiteral("Grüße aus München! Das Angebot gilt bis Ende des Monats; bitte bestätigen Sie kurz per E-Mail."),
     QStringLiteral("价格：¥1,280（含税）— 请在周五前回复。"),
     QStringLiteral("https://tandril-data.s3.ap-south-1.amazonaws.com/objects/7f3a/cc81.png?X-Amz-Algorithm="
-                   "AWS4-HMAC-SHA256&X-Amz-Credential=AKIAIOSFODNN7EXAMPLE%2F20240501%2Fap-south-1%2Fs3%2Faws4_"
+                   "AWS4-HMAC-SHA256&X-Amz-Credential=EXAMPLEACCESSKEYID00%2F20240501%2Fap-south-1%2Fs3%2Faws4_"
                    "request&X-Amz-Date=20240501T101500Z&X-Amz-Expires=604800&X-Amz-SignedHeaders=host&X-Amz-"
                    "Signature=9f2c1e0d7b6a5f4e3d2c1b0a9f8e7d6c5b4a3f2e1d0c9b8a7f6e5d4c3b2a1f0e"),
     QStringLiteral("const auto result = co_await api.getSetting({.key = QStringLiteral(\"mw_device_id\")});\n"
