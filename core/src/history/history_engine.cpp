@@ -80,7 +80,8 @@ std::optional<QString> HistoryEngine::existingItemFor(const QString &hash, const
     return std::nullopt;
 }
 
-HistoryEngine::AddResult HistoryEngine::add(const NewContent &content, const QString &originDeviceId)
+HistoryEngine::AddResult
+HistoryEngine::add(const NewContent &content, const QString &originDeviceId, const QString &newItemId)
 {
     if (!isKnownContentType(content.contentType))
         throw Failure(QStringLiteral("Unknown content type \"%1\"").arg(content.contentType));
@@ -91,12 +92,17 @@ HistoryEngine::AddResult HistoryEngine::add(const NewContent &content, const QSt
     return m_db.transaction([&]() -> AddResult {
         if (const std::optional<QString> existing = existingItemFor(hash, originDeviceId))
             return {*existing, false};
+        if (!newItemId.isEmpty()) {
+            Statement known = m_db.prepare("SELECT 1 FROM items WHERE id = ?1");
+            if (known.bind(1, newItemId).step())
+                return {newItemId, false};
+        }
 
         const bool isText = isTextContentType(content.contentType);
         const bool sync = syncEnabled();
         const bool localOnly = !sync || (isText && content.content.size() > MaxSyncedTextBytes);
         const std::int64_t now = nextCreationTime(originDeviceId);
-        const QString id = newId();
+        const QString id = newItemId.isEmpty() ? newId() : newItemId;
         m_db.prepare("INSERT INTO items (id, content_type, content_hash, content, payload_size_bytes, preview_text, "
                      "file_name, origin_device_id, source_app, created_at, created_at_ms, group_id, local_only, "
                      "awaiting_upload) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, '', ?12, ?13)")
@@ -151,6 +157,8 @@ void HistoryEngine::queueItemEvents(const QString &itemId, const QStringList &gr
             .bind(3, event.toJson())
             .run();
     }
+    if (m_queued && !groups.isEmpty())
+        m_queued();
 }
 
 void HistoryEngine::enforceRetention()
