@@ -193,6 +193,37 @@ private Q_SLOTS:
         QCOMPARE(device.engine.status().outboundQueueDepth, 3U);
     }
 
+    // Receivers show an announced upload until the item with the announced id arrives.
+    void anUploadIsAnnouncedUnderTheIdItsItemGets()
+    {
+        Device device(newPath(), QStringLiteral("dev-a"));
+        device.settings.set(QStringLiteral("active_group_ids"), QStringLiteral("t1"));
+        const QByteArray image("png bytes");
+        const auto reserved = device.engine.reserveUpload(core::contentHash(image), device.id);
+        QCOMPARE(reserved.groupIds, (texts({"", "t1"})));
+        const core::NewContent uploaded{QStringLiteral("IMAGE"), image, QStringLiteral("https://link"), {}, {}};
+        QCOMPARE(device.engine.addUploaded(uploaded, device.id, reserved.itemId).itemId, reserved.itemId);
+        QCOMPARE(device.engine.pendingPayloads().size(), 2);
+        for (const QString &payload : device.engine.pendingPayloads())
+            QCOMPARE(parse(payload)[QStringLiteral("item_id")].toString(), reserved.itemId);
+
+        // The same content again: its item is already synced, so nothing is announced and nothing queued.
+        const auto again = device.engine.reserveUpload(core::contentHash(image), device.id);
+        QCOMPARE(again.itemId, reserved.itemId);
+        QVERIFY(again.groupIds.isEmpty());
+
+        // A captured image waiting for its upload keeps its id.
+        device.clock.advance(1000);
+        const QByteArray captured("captured png");
+        const QString waiting =
+            device.engine.add({QStringLiteral("IMAGE"), captured, QString(), {}, {}}, device.id).itemId;
+        QCOMPARE(device.engine.reserveUpload(core::contentHash(captured), device.id).itemId, waiting);
+
+        // While sync is off there is nobody to tell.
+        device.settings.set(QStringLiteral("sync_enabled"), QStringLiteral("false"));
+        QVERIFY(device.engine.reserveUpload(core::contentHash("other"), device.id).groupIds.isEmpty());
+    }
+
     void markingRemovesFromTheQueues()
     {
         Device device(newPath(), QStringLiteral("d"));
