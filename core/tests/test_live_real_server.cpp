@@ -3,23 +3,20 @@
 // arrive at once, and an event the server refuses stays queued for the application's upload.
 
 #include "abi_call.h"
+#include "support/backend_client.h"
 #include "support/real_server.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 #include <QWebSocket>
 
 using namespace tandril;
+using testing::BackendClient;
 using testing::call;
 
 namespace {
@@ -41,51 +38,6 @@ QString eventIdOf(const QString &payload)
     return QJsonDocument::fromJson(payload.toUtf8()).object().value(QStringLiteral("event_id")).toString();
 }
 
-// A plain HTTPS client for the parts of the backend the core does not speak itself.
-class Backend
-{
-public:
-    Backend(QString host, const QString &certificateFile) : m_host(std::move(host))
-    {
-        m_tls = QSslConfiguration::defaultConfiguration();
-        m_tls.addCaCertificates(QSslCertificate::fromPath(certificateFile));
-    }
-
-    QJsonObject request(const QByteArray &verb, const QString &path, const QJsonObject &body, const QString &token)
-    {
-        QNetworkRequest request(QUrl(QStringLiteral("https://") + m_host + path));
-        request.setSslConfiguration(m_tls);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        if (!token.isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        QNetworkReply *reply = m_network.sendCustomRequest(
-            request, verb, verb == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (!reply->isFinished())
-            loop.exec();
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError)
-            throw Failure(QString::fromUtf8(verb) + u' ' + path + QStringLiteral(": ") + reply->errorString() + u' ' +
-                          QString::fromUtf8(reply->readAll()));
-        return QJsonDocument::fromJson(reply->readAll()).object();
-    }
-
-    QJsonArray feed(const QString &token)
-    {
-        return request("GET", QStringLiteral("/api/v1/sync/events?from_sequence=0&limit=200"), {}, token)
-            .value(QStringLiteral("events"))
-            .toArray();
-    }
-
-    QSslConfiguration tls() const { return m_tls; }
-
-private:
-    QString m_host;
-    QSslConfiguration m_tls;
-    QNetworkAccessManager m_network;
-};
-
 QList<QJsonObject> eventsOfItem(const QJsonArray &feed, const QString &itemId)
 {
     QList<QJsonObject> found;
@@ -104,7 +56,7 @@ class TestLiveRealServer : public QObject
 
     QTemporaryDir m_dir;
     std::unique_ptr<testing::RealServer> m_server;
-    std::unique_ptr<Backend> m_backend;
+    std::unique_ptr<BackendClient> m_backend;
     QString m_tokenA;
     QString m_tokenB;
 
@@ -127,27 +79,12 @@ private Q_SLOTS:
         }
         // The core trusts the server's own certificate the way a self-hosted deployment is set up.
         qputenv("TANDRIL_CA_FILE", m_server->certificateFile().toUtf8());
-        m_backend = std::make_unique<Backend>(m_server->host(), m_server->certificateFile());
+        m_backend = std::make_unique<BackendClient>(m_server->host(), m_server->certificateFile());
         const QString email = newUuid() + QStringLiteral("@example.org");
         const QString password = QStringLiteral("correct horse battery");
-        m_tokenA = m_backend
-                       ->request("POST",
-                                 QStringLiteral("/api/v1/auth/register"),
-                                 {{QStringLiteral("email"), email},
-                                  {QStringLiteral("password"), password},
-                                  {QStringLiteral("device_id"), QStringLiteral("device-a")}},
-                                 {})
-                       .value(QStringLiteral("access_token"))
-                       .toString();
-        m_tokenB = m_backend
-                       ->request("POST",
-                                 QStringLiteral("/api/v1/auth/login"),
-                                 {{QStringLiteral("email"), email},
-                                  {QStringLiteral("password"), password},
-                                  {QStringLiteral("device_id"), QStringLiteral("device-b")}},
-                                 {})
-                       .value(QStringLiteral("access_token"))
-                       .toString();
+        m_tokenA =
+            m_backend->signIn(QStringLiteral("/api/v1/auth/register"), email, password, QStringLiteral("device-a"));
+        m_tokenB = m_backend->signIn(QStringLiteral("/api/v1/auth/login"), email, password, QStringLiteral("device-b"));
         QVERIFY(!m_tokenA.isEmpty() && !m_tokenB.isEmpty());
 
         QCOMPARE(app_core_init_host(dropReply, nullptr), 0);
