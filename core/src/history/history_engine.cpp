@@ -103,13 +103,12 @@ HistoryEngine::add(const NewContent &content, const QString &originDeviceId, con
         const bool localOnly = !sync || (isText && content.content.size() > MaxSyncedTextBytes);
         const std::int64_t now = nextCreationTime(originDeviceId);
         const QString id = newItemId.isEmpty() ? newId() : newItemId;
-        m_db.prepare("INSERT INTO items (id, content_type, content_hash, content, payload_size_bytes, preview_text, "
+        m_db.prepare("INSERT INTO items (id, content_type, content_hash, payload_size_bytes, preview_text, "
                      "file_name, origin_device_id, source_app, created_at, created_at_ms, group_id, local_only, "
-                     "awaiting_upload) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, '', ?12, ?13)")
+                     "awaiting_upload) VALUES (?1, ?2, ?3, ?5, ?6, ?7, ?8, ?9, ?10, ?11, '', ?12, ?13)")
             .bind(1, id)
             .bind(2, content.contentType)
             .bind(3, hash)
-            .bind(4, content.content)
             .bind(5, std::int64_t(content.content.size()))
             .bind(6, content.previewText)
             .bind(7, content.fileName)
@@ -120,6 +119,7 @@ HistoryEngine::add(const NewContent &content, const QString &originDeviceId, con
             .bind(12, std::int64_t(localOnly))
             .bind(13, std::int64_t(!isText && !localOnly))
             .run();
+        storeContent(id, content.content);
         // Images and files are announced once their content is uploaded, since their preview is the link.
         if (isText && !localOnly)
             queueItemEvents(id, QStringList{QString()} + activeGroups());
@@ -128,11 +128,19 @@ HistoryEngine::add(const NewContent &content, const QString &originDeviceId, con
     });
 }
 
+void HistoryEngine::storeContent(const QString &itemId, const QByteArray &content)
+{
+    if (content.isEmpty())
+        return;
+    m_db.prepare("INSERT INTO item_contents (item_id, content) VALUES (?1, ?2)").bind(1, itemId).bind(2, content).run();
+}
+
 void HistoryEngine::queueItemEvents(const QString &itemId, const QStringList &groups)
 {
-    Statement select = m_db.prepare("SELECT id, content_type, content_hash, content, payload_size_bytes, "
-                                    "preview_text, file_name, origin_device_id, source_app, created_at "
-                                    "FROM items WHERE id = ?1");
+    Statement select = m_db.prepare("SELECT id, content_type, content_hash, "
+                                    "(SELECT content FROM item_contents WHERE item_id = items.id), "
+                                    "payload_size_bytes, preview_text, file_name, origin_device_id, source_app, "
+                                    "created_at FROM items WHERE id = ?1");
     select.bind(1, itemId);
     if (!select.step())
         return;

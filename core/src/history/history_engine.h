@@ -89,6 +89,8 @@ private:
     QStringList activeGroups();
     QString userId();
     void queueItemEvents(const QString &itemId, const QStringList &groups);
+    // Content lives apart from the item's row (see the schema's version 5); nothing is stored for none.
+    void storeContent(const QString &itemId, const QByteArray &content);
     void
     queueMetaEvent(const QString &eventType, const QString &itemId, const QString &groupId, const QJsonObject &payload);
     void enforceRetention();
