@@ -27,7 +27,8 @@ struct HistoryScreenFixture : UiFixture
 {
     // teams: id and name of each team the backend lists.
     HistoryScreenFixture(const TestCertificate &certificate, QList<QPair<QString, QString>> teamList = {})
-        : UiFixture(certificate), teamApi(client), mosswick(client)
+        : UiFixture(certificate), teamApi(client), mosswick(client),
+          images(ImageCache::defaultLimitBytes, certificate.certificateFile())
     {
         signIn(QStringLiteral("token"), QStringLiteral("refresh"));
         settings.set(QStringLiteral("mw_device_id"), QStringLiteral("this-device"));

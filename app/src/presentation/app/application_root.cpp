@@ -52,7 +52,7 @@ void feedLifecycle(AppLifecycle &lifecycle)
 HistoryScreenParts historyParts(Providers &providers)
 {
     static QtTextClipboard clipboard;
-    static ImageCache *images = new ImageCache(ImageCache::defaultLimitBytes, qApp);
+    static ImageCache *images = new ImageCache(ImageCache::defaultLimitBytes, providers.config().caFile, qApp);
     return HistoryScreenParts{.history = &providers.clipboardProvider(),
                               .teams = &providers.teamProvider(),
                               .core = &providers.historyScreenCoreProvider(),

@@ -25,7 +25,7 @@ QSize CheckTile::sizeHint() const
 {
     const int textWidth = QFontMetrics(appFont(15)).horizontalAdvance(text());
     const int subWidth = QFontMetrics(appFont(13)).horizontalAdvance(m_subtitle);
-    return {52 + qMax(textWidth, subWidth) + 12, m_subtitle.isEmpty() ? 44 : 58};
+    return {60 + qMax(textWidth, subWidth) + 12, m_subtitle.isEmpty() ? 44 : 58};
 }
 
 void CheckTile::paintEvent(QPaintEvent *)
@@ -38,7 +38,7 @@ void CheckTile::paintEvent(QPaintEvent *)
         painter.setBrush(withOpacity(p.onSurface, 0.05));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
     }
-    const QRectF box(14, height() / 2.0 - 10, 20, 20);
+    const QRectF box(21, height() / 2.0 - 10, 20, 20);
     if (isChecked()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(isEnabled() ? p.primary : p.muted);
@@ -54,7 +54,7 @@ void CheckTile::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
     }
-    const int x = 52;
+    const int x = 60;
     painter.setPen(p.onSurface);
     painter.setFont(appFont(15));
     if (m_subtitle.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "presentation/widgets/image_cache.h"
 
+#include "infrastructure/api/http_transport.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -11,9 +13,16 @@ constexpr int fetchTimeoutMs = 30'000;
 
 } // namespace
 
-ImageCache::ImageCache(qsizetype limitBytes, QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_images(limitBytes)
-{}
+ImageCache::ImageCache(qsizetype limitBytes, const QString &extraCaFile, QObject *parent)
+    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_ssl(QSslConfiguration::defaultConfiguration()),
+      m_images(limitBytes)
+{
+    try {
+        m_ssl = sslConfigurationTrusting(extraCaFile);
+    } catch (...) {
+        // Start-up has already reported an unreadable CA file; images from public storage still load.
+    }
+}
 
 ImageCache::~ImageCache() = default;
 
@@ -39,6 +48,7 @@ void ImageCache::fetch(const QString &url)
     ++m_fetches;
     QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(fetchTimeoutMs);
+    request.setSslConfiguration(m_ssl);
     QNetworkReply *reply = m_network->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] { finished(reply, url); });
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSet>
+#include <QSslConfiguration>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -28,7 +29,10 @@ public:
         failed,
     };
 
-    explicit ImageCache(qsizetype limitBytes = defaultLimitBytes, QObject *parent = nullptr);
+    // extraCaFile: a PEM file of CA certificates trusted besides the system's, for self-hosted storage.
+    explicit ImageCache(qsizetype limitBytes = defaultLimitBytes,
+                        const QString &extraCaFile = {},
+                        QObject *parent = nullptr);
     ~ImageCache() override;
 
     // The image of a link, starting its fetch when needed; null while it loads or when it failed (see status).
@@ -48,6 +52,7 @@ private:
     void finished(QNetworkReply *reply, const QString &url);
 
     QNetworkAccessManager *m_network;
+    QSslConfiguration m_ssl;
     QCache<QString, QImage> m_images;
     QSet<QString> m_inFlight;
     QSet<QString> m_failed;

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int rowHeight = 40;
 constexpr int panelPadding = 10;
+constexpr int floatingButtonsWidth = 76;
 const QColor doneGreen = QColor::fromRgba(0xFF34C759u);
 const QColor failedRed = QColor::fromRgba(0xFFE53935u);
 
@@ -80,7 +81,8 @@ void TransferOverlay::place()
     }
     const QWidget *host = parentWidget();
     const int height = 2 * panelPadding + int(m_rows.size()) * rowHeight + 12;
-    setGeometry(16, host->height() - 12 - height, host->width() - 32, height);
+    // The capture buttons stand at the bottom right; the panel ends before them so that neither hides the other.
+    setGeometry(16, host->height() - 12 - height, host->width() - 32 - floatingButtonsWidth, height);
     show();
     raise();
 }
