@@ -7,19 +7,20 @@ namespace tandril {
 
 ClipboardItemPtr RemotePlacement::choose(const QList<ClipboardItemPtr> &items)
 {
-    std::optional<QDateTime> newestLocal;
     ClipboardItemPtr candidate;
     std::optional<QDateTime> candidateTime;
+    // An item seen before costs one set lookup; only new items have their time read.
     for (const ClipboardItemPtr &item : items) {
-        const std::optional<QDateTime> created = parseIsoDateTime(item->createdAt);
-        if (item->originDeviceId == m_deviceId) {
-            if (created && (!newestLocal || *created > *newestLocal))
-                newestLocal = created;
-        }
         if (m_seen.contains(item->id))
             continue;
         m_seen.insert(item->id);
-        if (!m_recorded || item->originDeviceId == m_deviceId)
+        const std::optional<QDateTime> created = parseIsoDateTime(item->createdAt);
+        if (item->originDeviceId == m_deviceId) {
+            if (created && (!m_newestLocal || *created > *m_newestLocal))
+                m_newestLocal = created;
+            continue;
+        }
+        if (!m_recorded)
             continue;
         // An item without a readable time cannot be shown to be newer than anything, so it is never placed.
         if (created && (!candidateTime || *created > *candidateTime)) {
@@ -28,7 +29,7 @@ ClipboardItemPtr RemotePlacement::choose(const QList<ClipboardItemPtr> &items)
         }
     }
     m_recorded = true;
-    if (!candidate || (newestLocal && *candidateTime <= *newestLocal))
+    if (!candidate || (m_newestLocal && *candidateTime <= *m_newestLocal))
         return nullptr;
     return candidate;
 }

@@ -2,9 +2,12 @@
 
 #include "domain/models/clipboard_item.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include <optional>
 
 namespace tandril {
 
@@ -30,6 +33,8 @@ private:
     QString m_deviceId;
     QSet<QString> m_seen;
     bool m_recorded = false;
+    // The newest creation time among this device's own items seen so far.
+    std::optional<QDateTime> m_newestLocal;
 };
 
 // How an item goes onto the clipboard.

@@ -49,6 +49,8 @@ public:
     ~HistoryScreen() override;
 
     QCoro::Task<> refresh();
+    // Brings the view up to date at once; changes otherwise reach it once the event loop turns.
+    void updateNow() { updateView(); }
     QCoro::Task<> _openClearDialog();
     void openGroupSheet();
     // Opens the action sheet of a row of the list or a cell of the grid, whichever is shown.

@@ -102,14 +102,28 @@ int ClipboardItemTile::textRowHeight(const HistoryRow &row) const
 QSize ClipboardItemTile::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const HistoryRow &row = rowAt(index);
-    const int height = isStoredImage(*row.item) ? ImageTile::height(row, m_images) : textRowHeight(row);
-    return {width(), height};
+    const bool last = index.row() == index.model()->rowCount() - 1;
+    if (m_measuredWidth != width() || m_heights.size() > 5000) {
+        m_heights.clear();
+        m_measuredWidth = width();
+    }
+    int height = 0;
+    if (isStoredImage(*row.item)) {
+        height = ImageTile::height(row, m_images);
+    } else {
+        const QString key = row.item->id + QLatin1Char(row.item->isPinned ? 'p' : '-') +
+                            QLatin1Char(row.item->isFavorite ? 'f' : '-') + QLatin1Char(row.expiryLabel ? 'e' : '-');
+        auto known = m_heights.constFind(key);
+        height = known != m_heights.constEnd() ? *known : *m_heights.insert(key, textRowHeight(row));
+    }
+    return {width(), height + (last ? endSpace : 0)};
 }
 
 void ClipboardItemTile::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const HistoryRow &row = rowAt(index);
-    const QRectF card = QRectF(option.rect).adjusted(marginX, marginY, -marginX, -marginY);
+    const bool last = index.row() == index.model()->rowCount() - 1;
+    const QRectF card = QRectF(option.rect).adjusted(marginX, marginY, -marginX, -marginY - (last ? endSpace : 0));
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const bool highlighted = (option.state & QStyle::State_HasFocus) && m_view->hasFocus();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
@@ -16,6 +17,9 @@ class ClipboardItemTile : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
+    // Room below the last row, so that the capture buttons do not cover it.
+    static constexpr int endSpace = 80;
+
     ClipboardItemTile(ImageCache &images, QAbstractItemView *view);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -33,6 +37,10 @@ private:
 
     ImageCache &m_images;
     QAbstractItemView *m_view;
+    // Row heights by what decides them, for the width they were measured at: a list of 1,000 rows is laid out
+    // again whenever rows come or go, and measuring text is the costly part.
+    mutable QHash<QString, int> m_heights;
+    mutable int m_measuredWidth = -1;
 };
 
 // The card of a stored image in the list: the image 180 pixels high across the card (a spinner or the broken

@@ -33,10 +33,17 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
 
 bool HistoryListModel::setRows(QList<HistoryRow> rows)
 {
-    bool sameItems = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameItems && i < rows.size(); ++i)
-        sameItems = rows[i].item->id == m_rows[i].item->id;
-    if (!sameItems) {
+    auto sameItem = [](const HistoryRow &a, const HistoryRow &b) { return a.item->id == b.item->id; };
+    const qsizetype added = rows.size() - m_rows.size();
+    const qsizetype at = added > 0 ? insertionPoint(rows, added) : -1;
+    if (at >= 0) {
+        // The usual change is a few new items at the top (of all, or of the unpinned part): inserted as such, the
+        // view keeps its scroll position and its current row.
+        beginInsertRows({}, int(at), int(at + added - 1));
+        for (qsizetype i = 0; i < added; ++i)
+            m_rows.insert(at + i, rows[at + i]);
+        endInsertRows();
+    } else if (!std::equal(rows.begin(), rows.end(), m_rows.begin(), m_rows.end(), sameItem)) {
         beginResetModel();
         m_rows = std::move(rows);
         endResetModel();
@@ -50,7 +57,19 @@ bool HistoryListModel::setRows(QList<HistoryRow> rows)
     m_rows = std::move(rows);
     for (int i : changed)
         Q_EMIT dataChanged(index(i), index(i));
-    return !changed.isEmpty();
+    return at >= 0 || !changed.isEmpty();
+}
+
+qsizetype HistoryListModel::insertionPoint(const QList<HistoryRow> &rows, qsizetype added) const
+{
+    qsizetype head = 0;
+    while (head < m_rows.size() && rows[head].item->id == m_rows[head].item->id)
+        ++head;
+    for (qsizetype i = head; i < m_rows.size(); ++i) {
+        if (rows[i + added].item->id != m_rows[i].item->id)
+            return -1;
+    }
+    return head;
 }
 
 } // namespace tandril

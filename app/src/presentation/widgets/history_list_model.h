@@ -23,7 +23,8 @@ struct HistoryRow
 
 // The displayed history for the list and the grid. Reloads bring new item objects every second, so the model
 // compares what its rows show: an update that changes nothing emits nothing and nothing repaints; changed rows
-// are reported as changed; only a change of which items are shown, or of their order, resets the view.
+// are reported as changed, new rows in one place as inserted; any other change of which items are shown, or of
+// their order, resets the view.
 class HistoryListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -39,6 +40,9 @@ public:
     bool setRows(QList<HistoryRow> rows);
 
 private:
+    // Where the new rows go when rows is the current list with `added` rows inserted in one place; -1 otherwise.
+    qsizetype insertionPoint(const QList<HistoryRow> &rows, qsizetype added) const;
+
     QList<HistoryRow> m_rows;
 };
 
