@@ -15,6 +15,7 @@
 #include "presentation/widgets/snack_bar.h"
 #include "presentation/widgets/transfer_overlay.h"
 
+#include <QBuffer>
 #include <QListView>
 #include <QSignalSpy>
 
@@ -268,6 +269,33 @@ private Q_SLOTS:
         f.clock.advance(HistoryPoller::period);
         f.settle();
         QVERIFY(screen->placeholderCards().isEmpty());
+    }
+
+    void imageCacheFetchesEachLinkOnceAndOnlyWebLinks()
+    {
+        HistoryScreenFixture f(*m_certificate);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        f.server.script(QStringLiteral("/o/a.png"),
+                        {StubReply{.status = 200, .body = png, .contentType = "image/png"}});
+        const QString link = QStringLiteral("https://") + f.server.host() + QStringLiteral("/o/a.png");
+
+        QCOMPARE(f.images.image(link), nullptr);
+        QCOMPARE(f.images.image(link), nullptr); // a second view asking while it loads
+        QTRY_COMPARE(f.images.status(link), ImageCache::Status::ready);
+        QCOMPARE(f.images.image(link)->size(), QSize(40, 30));
+        QCOMPARE(f.server.requestsTo(QStringLiteral("/o/a.png")).size(), 1);
+        QCOMPARE(f.images.fetchesStarted(), 1);
+
+        // A link another device sent that names a local file is never read.
+        const QString local = QStringLiteral("file:///etc/hostname");
+        QCOMPARE(f.images.image(local), nullptr);
+        QCOMPARE(f.images.status(local), ImageCache::Status::failed);
+        QCOMPARE(f.images.fetchesStarted(), 1);
     }
 
     void overlayTakesNoRoomWithoutTransfers()

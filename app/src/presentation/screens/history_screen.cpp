@@ -411,7 +411,9 @@ void HistoryScreen::updateView()
     const ClipboardState &state = m_parts.history->state();
     const TeamState teams = m_parts.teams ? m_parts.teams->state() : TeamState();
     const bool dark = !m_services.theme || m_services.theme->state() == ThemeMode::dark;
-    m_themeButton->setIcon(dark ? Icon::sun : Icon::moon);
+    // Every setter below leaves an unchanged widget alone, so a poll that changes nothing repaints nothing.
+    if (m_themeButton->icon() != (dark ? Icon::sun : Icon::moon))
+        m_themeButton->setIcon(dark ? Icon::sun : Icon::moon);
     m_themeButton->setToolTip(dark ? QStringLiteral("Switch to light") : QStringLiteral("Switch to dark"));
     m_clearButton->setVisible(!state.items.isEmpty());
 
@@ -422,7 +424,9 @@ void HistoryScreen::updateView()
         m_groupsChip->setText(groups);
         m_groupsChip->updateGeometry();
     }
-    m_filterButton->setRole(state.activeFilter ? ColorRole::primary : ColorRole::muted);
+    const ColorRole filterRole = state.activeFilter ? ColorRole::primary : ColorRole::muted;
+    if (m_filterButton->role() != filterRole)
+        m_filterButton->setRole(filterRole);
     updatePlaceholders();
 
     if (state.isLoading) {
@@ -463,6 +467,16 @@ void HistoryScreen::updateView()
     m_area->setCurrentIndex(grid ? gridPage : listPage);
     if (grid)
         layoutGrid();
+}
+
+void HistoryScreen::showMessage(const QString &text, const QColor &color)
+{
+    const QString style = QStringLiteral("color: %1; font-size: 15px;").arg(cssColor(color));
+    if (m_message->text() != text)
+        m_message->setText(text);
+    if (m_message->styleSheet() != style)
+        m_message->setStyleSheet(style);
+    m_area->setCurrentIndex(messagePage);
 }
 
 void HistoryScreen::updatePlaceholders()

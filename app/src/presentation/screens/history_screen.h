@@ -86,6 +86,7 @@ private:
     void scheduleUpdate();
     void updateView();
     void updatePlaceholders();
+    void showMessage(const QString &text, const QColor &color);
     void layoutGrid();
     void onImageChanged(const QString &url);
     QCoro::Task<> _deleteItem(QString itemId);

@@ -44,9 +44,15 @@ ImageCache::Status ImageCache::status(const QString &url) const
 
 void ImageCache::fetch(const QString &url)
 {
+    // Links come with items from other devices: only web links are fetched, never local files or other schemes.
+    const QUrl link(url);
+    if (link.scheme() != QLatin1String("https") && link.scheme() != QLatin1String("http")) {
+        m_failed.insert(url);
+        return;
+    }
     m_inFlight.insert(url);
     ++m_fetches;
-    QNetworkRequest request{QUrl(url)};
+    QNetworkRequest request{link};
     request.setTransferTimeout(fetchTimeoutMs);
     request.setSslConfiguration(m_ssl);
     QNetworkReply *reply = m_network->get(request);

@@ -34,7 +34,8 @@ void ImageGridCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
     QPainterPath shape;
     shape.addRoundedRect(cell, 12, 12);
     painter->setClipPath(shape);
-    paintCoverImage(*painter, cell, m_images, item.previewText, QColor(0x2B, 0x2B, 0x2E));
+    paintCoverImage(
+        *painter, cell, m_images, isStoredImage(item) ? item.previewText : QString(), QColor(0x2B, 0x2B, 0x2E));
 
     // The strip along the bottom: expiry, then pin, star and the time.
     const qreal stripHeight = row.expiryLabel ? 52 : 34;

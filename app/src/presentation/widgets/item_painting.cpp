@@ -85,6 +85,11 @@ void paintCoverImage(
     QPainter &painter, const QRectF &rect, ImageCache &images, const QString &url, const QColor &backdrop)
 {
     painter.fillRect(rect, backdrop);
+    if (url.isEmpty()) {
+        paintIcon(
+            painter, Icon::brokenImage, QRectF(rect.center() - QPointF(14, 14), QSizeF(28, 28)), QColor(0x9E9E9E));
+        return;
+    }
     if (const QImage *image = images.image(url)) {
         const QSizeF scaled = QSizeF(image->size()).scaled(rect.size(), Qt::KeepAspectRatioByExpanding);
         const QRectF target(rect.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);

@@ -24,8 +24,8 @@ inline const QColor amber = QColor::fromRgba(0xFFFFC107u);
 int lineCount(const QString &text, const QFont &font, qreal width, int maxLines);
 void paintLines(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font, int maxLines);
 
-// The link's image scaled to cover rect (cropped to it), or while it loads a spinner, or if it failed the
-// broken-image icon, both over the given backdrop.
+// The link's image scaled to cover rect (cropped to it), or while it loads a spinner, or if it failed (or there is
+// no link) the broken-image icon, both over the given backdrop.
 void paintCoverImage(
     QPainter &painter, const QRectF &rect, ImageCache &images, const QString &url, const QColor &backdrop);
 

@@ -4,6 +4,7 @@
 #include "presentation/theme/typography.h"
 #include "presentation/widgets/icon_button.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -30,6 +31,15 @@ SearchField::SearchField(const QString &hint, QWidget *parent)
         Q_EMIT textChanged(text);
     });
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_edit->clear(); });
+    m_edit->installEventFilter(this);
+}
+
+bool SearchField::eventFilter(QObject *watched, QEvent *event)
+{
+    // The outline follows the field's focus.
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 QString SearchField::text() const
