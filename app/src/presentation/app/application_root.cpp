@@ -1,18 +1,22 @@
 #include "presentation/app/application_root.h"
 
+#include "application/clipboard_service.h"
 #include "application/package_info.h"
 #include "application/providers.h"
 #include "application/sync_service.h"
+#include "application/team_service.h"
 #include "application/theme_provider.h"
 #include "application/update_service.h"
 #include "bridge/generated/api.h"
 #include "infrastructure/api/api_client.h"
 #include "infrastructure/api/app_lifecycle.h"
 #include "infrastructure/api/session_keeper.h"
+#include "infrastructure/api/team_api_service.h"
 #include "infrastructure/settings/settings_store.h"
 #include "infrastructure/time/clock.h"
 #include "presentation/app/mosswick_app.h"
 #include "presentation/main_window.h"
+#include "presentation/screens/team_screen.h"
 #include "presentation/widgets/update_dialog.h"
 
 #include <QGuiApplication>
@@ -56,6 +60,13 @@ AppServices appServicesFrom(Providers &providers)
     s.wipeLocalHistory = [] { bridge::wipeLocalHistory(); };
     s.checkForUpdates = [&providers](QPointer<QWidget> context) {
         return checkAndPrompt(&providers.updateServiceProvider(), context);
+    };
+    s.makeTeamScreen = [&providers](QWidget *parent) -> QWidget * {
+        return new TeamScreen({.teams = &providers.teamProvider(),
+                               .history = &providers.clipboardProvider(),
+                               .sync = &providers.syncProvider(),
+                               .teamApi = &providers.teamApiServiceProvider()},
+                              parent);
     };
     s.websocketUrl = providers.config().websocketUrl();
     s.packageVersion = appVersion();
