@@ -179,7 +179,9 @@ struct Account
             return QStringLiteral("no snack bar");
         const QString text = snackText(&window);
         dismissSnackBar();
-        waitForList();
+        // A refused join leaves its text in place of the list, so only the end of the operation is waited for.
+        if (!QTest::qWaitFor([this] { return screen->content() != TeamScreen::Content::loading; }, waitLimit))
+            return QStringLiteral("still loading");
         return text;
     }
 

@@ -197,6 +197,7 @@ QWidget *TeamScreen::buildList()
     if (!m_view.syncOn) {
         auto *line = new TextLine(hint, appFont(12), teamScreenMuted, content);
         line->setObjectName(QStringLiteral("syncHint"));
+        line->setContentsMargins(6, 0, 6, 0);
         line->setWrapping(true);
         column->addWidget(line);
     }

@@ -30,19 +30,24 @@ void TextLine::setAlignment(Qt::Alignment alignment)
 QSize TextLine::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(m_text) + 2, metrics.height()};
+    const QMargins m = contentsMargins();
+    return {metrics.horizontalAdvance(m_text) + 2 + m.left() + m.right(), metrics.height() + m.top() + m.bottom()};
 }
 
 QSize TextLine::minimumSizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {m_wrap ? 40 : metrics.horizontalAdvance(QStringLiteral("…")) + 2, metrics.height()};
+    const QMargins m = contentsMargins();
+    return {(m_wrap ? 40 : metrics.horizontalAdvance(QStringLiteral("…")) + 2) + m.left() + m.right(),
+            metrics.height() + m.top() + m.bottom()};
 }
 
 int TextLine::heightForWidth(int width) const
 {
     const QFontMetrics metrics(font());
-    return metrics.boundingRect(QRect(0, 0, width, 100000), int(m_alignment) | Qt::TextWordWrap, m_text).height();
+    const QMargins m = contentsMargins();
+    const QRect box(0, 0, qMax(1, width - m.left() - m.right()), 100000);
+    return metrics.boundingRect(box, int(m_alignment) | Qt::TextWordWrap, m_text).height() + m.top() + m.bottom();
 }
 
 void TextLine::paintEvent(QPaintEvent *)
@@ -52,11 +57,12 @@ void TextLine::paintEvent(QPaintEvent *)
     painter.setPen(m_color());
     painter.setFont(font());
     if (m_wrap) {
-        painter.drawText(rect(), int(m_alignment) | Qt::TextWordWrap, m_text);
+        painter.drawText(contentsRect(), int(m_alignment) | Qt::TextWordWrap, m_text);
         return;
     }
-    const QString shown = QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, width());
-    painter.drawText(rect(), int(m_alignment), shown);
+    const QRect box = contentsRect();
+    const QString shown = QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, box.width());
+    painter.drawText(box, int(m_alignment), shown);
 }
 
 } // namespace tandril
