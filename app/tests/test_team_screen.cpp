@@ -393,6 +393,30 @@ private Q_SLOTS:
         QCOMPARE((*asked->value)->description, std::nullopt);
     }
 
+    // A team's name is chosen by another user: markup in it shows as the characters typed, in dialogs and snack bars.
+    void markupInATeamNameIsShownAsText()
+    {
+        QMainWindow window;
+        window.resize(900, 640);
+        window.setCentralWidget(new QWidget);
+        window.show();
+        const QString name = QStringLiteral("<b>Ops</b><img src=\"http://example.org/x.png\">");
+        TeamModel team = teamWithRole(QStringLiteral("owner"), std::nullopt);
+        team.name = name;
+        const TeamRemovalTexts texts = teamRemovalTexts(team);
+        auto asked = start(
+            confirmWith(window.centralWidget(), texts.title, texts.question, texts.confirmLabel, ButtonKind::danger));
+        showMembersDialog(window.centralWidget(), team.name, {}, std::nullopt);
+        SnackBar::show(&window, texts.succeeded);
+        QList<QLabel *> labels = window.findChildren<QLabel *>();
+        QVERIFY(labels.size() >= 4);
+        for (QLabel *label : labels) {
+            if (label->text().contains(name))
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+        QVERIFY(dialogTexts(&window).contains(name + QStringLiteral(" — Members")));
+    }
+
     // Creating a team switches it and sync on; a second account joins it by its code, once.
     void aTeamIsCreatedAndJoinedByItsCode()
     {
@@ -537,6 +561,18 @@ private Q_SLOTS:
         QVERIFY(owner.waitForList());
         QVERIFY(!owner.team(QStringLiteral("Release Crew")));
         QTRY_COMPARE(owner.selected(), QStringList());
+        // The member's list still shows the team: its members can no longer be fetched, which the dialog says.
+        auto viewing = member.screen->showMembers(*member.team(QStringLiteral("Release Crew")));
+        auto *failed = member.dialog<AppDialog>();
+        QVERIFY(failed);
+        auto *error = failed->findChild<TextLine *>(QStringLiteral("membersError"));
+        QVERIFY(error);
+        QVERIFY2(error->text().startsWith(QStringLiteral("Failed to load members: ")) && error->text().size() > 24,
+                 qPrintable(error->text()));
+        QCOMPARE(error->color(), AppTheme::current().error);
+        member.press(QStringLiteral("Close"));
+        QTRY_VERIFY(!openOverlay(&member.window));
+
         auto reloading = member.screen->load();
         QVERIFY(member.waitForList());
         QTRY_VERIFY(!member.team(QStringLiteral("Release Crew")));
