@@ -139,10 +139,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("restOnly");
         QTest::addColumn<int>("limitMs");
-        // Over the websocket a change arrives within moments; by the ticks alone within two 5-second ticks (one on
-        // each side), with room for a loaded machine.
-        QTest::newRow("websocket") << false << 5'000;
-        QTest::newRow("sync ticks only") << true << 25'000;
+        // Over the websocket a change arrives within moments, by the ticks alone within two 5-second ticks (one on
+        // each side). The limits leave room for a loaded machine and a sanitizer build: how fast it is belongs to
+        // bench_live_latency, not here.
+        QTest::newRow("websocket") << false << 20'000;
+        QTest::newRow("sync ticks only") << true << 40'000;
     }
     void devicesOfOneAccountConverge()
     {
@@ -188,7 +189,7 @@ private Q_SLOTS:
             const QString shared = owner.add(QStringLiteral("for the team"));
             owner.command(QStringLiteral("share"));
             const QString personal = owner.add(QStringLiteral("mine alone"));
-            QTRY_COMPARE_WITH_TIMEOUT(mate.item(shared).value(QStringLiteral("group")).toString(), teamId, 5'000);
+            QTRY_COMPARE_WITH_TIMEOUT(mate.item(shared).value(QStringLiteral("group")).toString(), teamId, 20'000);
             QVERIFY(mate.item(personal).isEmpty());
             // The owner's own device keeps it once, as personal.
             QCOMPARE(owner.item(shared).value(QStringLiteral("group")).toString(), QString());
