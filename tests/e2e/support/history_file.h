@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tandril::e2e {
+
+// One row of a device's history as its database holds it.
+struct HistoryRow
+{
+    QString id;
+    QString contentType;
+    QString contentHash;
+    QByteArray content;
+    QString previewText;
+    QString fileName;
+    QString originDeviceId;
+    QString groupId;
+    qint64 createdAtMs = 0;
+    bool pinned = false;
+};
+
+// Reads a device's database read-only while the device runs: the history, and settings.
+class HistoryFile
+{
+public:
+    explicit HistoryFile(QString databasePath) : m_path(std::move(databasePath)) {}
+
+    // Every item, newest first; empty while the database does not exist yet.
+    QList<HistoryRow> items() const;
+    std::optional<HistoryRow> itemWithPreview(const QString &previewText) const;
+    std::optional<HistoryRow> itemWithHash(const QString &contentHash) const;
+    // A setting's value; "" when it is not set.
+    QString setting(const QString &key) const;
+
+private:
+    QString m_path;
+};
+
+} // namespace tandril::e2e

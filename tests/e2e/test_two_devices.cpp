@@ -1,0 +1,217 @@
+// Two devices and two accounts syncing through the real server: every program is the real one, each device runs
+// on its own X display (so each has its own clipboard) with its own folders, and the devices are driven only
+// through real X input and real clipboards.
+
+#include "support/backend.h"
+#include "support/device.h"
+#include "support/latency_report.h"
+#include "support/shell_navigation.h"
+#include "support/x_display.h"
+
+#include "tandril/failure.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <memory>
+
+using namespace tandril::e2e;
+using tandril::Failure;
+
+namespace {
+
+constexpr int arrivalLimitMs = 30'000;
+// After a server crash a device finds the server again through its reconnect back-off and the 5-second sync tick.
+constexpr int recoveryLimitMs = 90'000;
+
+QString unique(const char *what)
+{
+    return QString::fromLatin1(what) + QLatin1Char(' ') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+int copiesToMeasure()
+{
+    bool ok = false;
+    const int copies = qEnvironmentVariableIntValue("TANDRIL_E2E_COPIES", &ok);
+    return ok && copies > 0 ? copies : 10;
+}
+
+} // namespace
+
+class TwoDevices : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+
+    void aNewUserSignsUpOnTheFirstDevice();
+    void theSameUserSignsInOnTheSecondDevice();
+    void copiedTextReachesTheOtherDevice();
+    void copiesReachTheOtherDeviceQuickly();
+    void aServerCrashLosesNothing();
+
+private:
+    QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
+    // Copies text on the first device and waits until the second device holds it; gives the time it took in ms.
+    qint64 copyAcross(const QString &text);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Backend> m_backend;
+    std::unique_ptr<XDisplay> m_display1;
+    std::unique_ptr<XDisplay> m_display2;
+    std::unique_ptr<Device> m_device1;
+    std::unique_ptr<Device> m_device2;
+    const QString m_password = QStringLiteral("correct horse battery staple");
+    QString m_emailA;
+    QList<qint64> m_latenciesMs;
+    bool m_failed = false;
+};
+
+void TwoDevices::initTestCase()
+{
+    m_dir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("tandril-e2e-XXXXXX")));
+    QVERIFY(m_dir->isValid());
+    const QString bin = QCoreApplication::applicationDirPath();
+    try {
+        QDir().mkpath(path(QStringLiteral("server")));
+        m_backend = std::make_unique<Backend>(QDir(bin).filePath(QStringLiteral("tandril-server")),
+                                              path(QStringLiteral("server")),
+                                              path(QStringLiteral("server.log")));
+        m_backend->start();
+        m_display1 = std::make_unique<XDisplay>(path(QStringLiteral("display1.log")));
+        m_display2 = std::make_unique<XDisplay>(path(QStringLiteral("display2.log")));
+        const QString app = QDir(bin).filePath(QStringLiteral("tandril"));
+        m_device1 = std::make_unique<Device>(
+            QStringLiteral("device1"), app, path(QStringLiteral("device1")), *m_display1, *m_backend);
+        m_device2 = std::make_unique<Device>(
+            QStringLiteral("device2"), app, path(QStringLiteral("device2")), *m_display2, *m_backend);
+        m_device1->start();
+        m_device2->start();
+    } catch (const Failure &failure) {
+        m_failed = true;
+        QFAIL(failure.what());
+    }
+    qInfo().noquote() << "scenario folder:" << m_dir->path() << "server:" << m_backend->host()
+                      << "displays:" << m_display1->name() << m_display2->name();
+}
+
+void TwoDevices::cleanup()
+{
+    if (QTest::currentTestFailed())
+        m_failed = true;
+}
+
+void TwoDevices::cleanupTestCase()
+{
+    if (m_failed && m_dir) {
+        // Keep everything for a look afterwards and show the ends of the logs right here.
+        m_dir->setAutoRemove(false);
+        printLogTails(QDir(m_dir->path()));
+        qInfo().noquote() << "kept the scenario folder for inspection:" << m_dir->path();
+    }
+    m_device1.reset();
+    m_device2.reset();
+    m_display1.reset();
+    m_display2.reset();
+    m_backend.reset();
+}
+
+void TwoDevices::aNewUserSignsUpOnTheFirstDevice()
+{
+    m_emailA = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("@example.org");
+    try {
+        signUp(*m_device1, QStringLiteral("Alice"), m_emailA, m_password);
+    } catch (const Failure &failure) {
+        QFAIL(failure.what());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(isSignedIn(*m_device1), 60'000);
+    QCOMPARE(m_device1->history().setting(QStringLiteral("mw_email")), m_emailA);
+}
+
+void TwoDevices::theSameUserSignsInOnTheSecondDevice()
+{
+    try {
+        signIn(*m_device2, m_emailA, m_password);
+    } catch (const Failure &failure) {
+        QFAIL(failure.what());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(isSignedIn(*m_device2), 60'000);
+    QCOMPARE(m_device2->history().setting(QStringLiteral("mw_user_id")),
+             m_device1->history().setting(QStringLiteral("mw_user_id")));
+    QVERIFY(m_device2->history().setting(QStringLiteral("mw_device_id")) !=
+            m_device1->history().setting(QStringLiteral("mw_device_id")));
+}
+
+qint64 TwoDevices::copyAcross(const QString &text)
+{
+    QElapsedTimer clock;
+    clock.start();
+    m_display1->copy(text.toUtf8());
+    if (!QTest::qWaitFor([&] { return m_device2->history().itemWithPreview(text).has_value(); }, arrivalLimitMs))
+        return -1;
+    return clock.elapsed();
+}
+
+void TwoDevices::copiedTextReachesTheOtherDevice()
+{
+    const QString text = unique("text from the first device");
+    QVERIFY2(copyAcross(text) >= 0, "the text did not reach the second device");
+
+    // The first device captured it as its own; the second holds it as a personal item from the first.
+    const auto mine = m_device1->history().itemWithPreview(text);
+    const auto theirs = m_device2->history().itemWithPreview(text);
+    QVERIFY(mine && theirs);
+    QCOMPARE(mine->contentType, QStringLiteral("TEXT"));
+    QCOMPARE(theirs->contentType, QStringLiteral("TEXT"));
+    QCOMPARE(theirs->contentHash, mine->contentHash);
+    QCOMPARE(theirs->originDeviceId, m_device1->history().setting(QStringLiteral("mw_device_id")));
+    QCOMPARE(theirs->groupId, QString());
+}
+
+void TwoDevices::copiesReachTheOtherDeviceQuickly()
+{
+    const int copies = copiesToMeasure();
+    for (int i = 0; i < copies; ++i) {
+        const qint64 ms = copyAcross(unique("copy") + QStringLiteral(" #%1").arg(i));
+        QVERIFY2(ms >= 0, qPrintable(QStringLiteral("copy %1 did not reach the second device").arg(i)));
+        m_latenciesMs.append(ms);
+    }
+    qInfo().noquote() << latencyReport(m_latenciesMs);
+}
+
+void TwoDevices::aServerCrashLosesNothing()
+{
+    const int before1 = int(m_device1->history().items().size());
+    const int before2 = int(m_device2->history().items().size());
+    QVERIFY(before2 > 0);
+
+    m_backend->crash();
+    // Copied while the server is down: it waits on the first device until the server is back.
+    const QString whileDown = unique("copied while the server was down");
+    m_display1->copy(whileDown.toUtf8());
+    QTRY_VERIFY_WITH_TIMEOUT(m_device1->history().itemWithPreview(whileDown).has_value(), arrivalLimitMs);
+
+    try {
+        m_backend->start();
+    } catch (const Failure &failure) {
+        QFAIL(failure.what());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_device2->history().itemWithPreview(whileDown).has_value(), recoveryLimitMs);
+    const QString afterwards = unique("copied after the restart");
+    QVERIFY2(copyAcross(afterwards) >= 0, "a copy after the restart did not reach the second device");
+
+    // Everything from before the crash is still on both devices, and nothing arrived twice.
+    QCOMPARE(m_device1->history().items().size(), before1 + 2);
+    QCOMPARE(m_device2->history().items().size(), before2 + 2);
+}
+
+QTEST_GUILESS_MAIN(TwoDevices)
+#include "test_two_devices.moc"
