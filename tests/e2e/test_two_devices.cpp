@@ -56,7 +56,11 @@ private Q_SLOTS:
     void theSameUserSignsInOnTheSecondDevice();
     void copiedTextReachesTheOtherDevice();
     void copiesReachTheOtherDeviceQuickly();
+    void anImageAndAFileTravelThroughObjectStorage();
+    void aPinAndADeleteReachTheOtherDevice();
     void aServerCrashLosesNothing();
+    void copiesMadeWithSyncOffStayOnTheDevice();
+    void aTeamItemCrossesAccounts();
 
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -132,8 +136,7 @@ void TwoDevices::aNewUserSignsUpOnTheFirstDevice()
     } catch (const Failure &failure) {
         QFAIL(failure.what());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(isSignedIn(*m_device1), 60'000);
-    QCOMPARE(m_device1->history().setting(QStringLiteral("mw_email")), m_emailA);
+    QTRY_VERIFY_WITH_TIMEOUT(isSignedInAs(*m_device1, m_emailA), 60'000);
 }
 
 void TwoDevices::theSameUserSignsInOnTheSecondDevice()
@@ -143,7 +146,7 @@ void TwoDevices::theSameUserSignsInOnTheSecondDevice()
     } catch (const Failure &failure) {
         QFAIL(failure.what());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(isSignedIn(*m_device2), 60'000);
+    QTRY_VERIFY_WITH_TIMEOUT(isSignedInAs(*m_device2, m_emailA), 60'000);
     QCOMPARE(m_device2->history().setting(QStringLiteral("mw_user_id")),
              m_device1->history().setting(QStringLiteral("mw_user_id")));
     QVERIFY(m_device2->history().setting(QStringLiteral("mw_device_id")) !=
@@ -211,6 +214,28 @@ void TwoDevices::aServerCrashLosesNothing()
     // Everything from before the crash is still on both devices, and nothing arrived twice.
     QCOMPARE(m_device1->history().items().size(), before1 + 2);
     QCOMPARE(m_device2->history().items().size(), before2 + 2);
+}
+
+void TwoDevices::anImageAndAFileTravelThroughObjectStorage()
+{
+    // A captured image or file waits on its device until the history screen's "Capture image from clipboard" or
+    // "Capture file from clipboard" button uploads it.
+    QSKIP("needs the history screen's capture buttons");
+}
+
+void TwoDevices::aPinAndADeleteReachTheOtherDevice()
+{
+    QSKIP("needs the history screen's pin and delete actions");
+}
+
+void TwoDevices::copiesMadeWithSyncOffStayOnTheDevice()
+{
+    QSKIP("needs the Sync tab's sync switch");
+}
+
+void TwoDevices::aTeamItemCrossesAccounts()
+{
+    QSKIP("needs the Sync tab's team creation, invite code and joining");
 }
 
 QTEST_GUILESS_MAIN(TwoDevices)

@@ -4,10 +4,20 @@
 
 namespace tandril::e2e {
 
+namespace {
+
+// The sign-in screen's form is centred in the window, which opens at 900 x 640: a click into Email puts the
+// keyboard focus at a known place whichever widget had it before.
+void clickIntoEmail(Device &device)
+{
+    device.clickAt(450, 304);
+}
+
+} // namespace
+
 void signIn(Device &device, const QString &email, const QString &password)
 {
-    device.focusWindow();
-    device.press({QStringLiteral("Tab")}); // from the window into Email
+    clickIntoEmail(device);
     device.type(email);
     device.press({QStringLiteral("Tab")});
     device.type(password);
@@ -16,10 +26,9 @@ void signIn(Device &device, const QString &email, const QString &password)
 
 void signUp(Device &device, const QString &displayName, const QString &email, const QString &password)
 {
-    device.focusWindow();
-    // Email, Password, "Forgot password?", "Sign in", then "No account? Create one", pressed.
+    clickIntoEmail(device);
+    // On from Email over Password, "Forgot password?" and "Sign in" to "No account? Create one", pressed.
     device.press({QStringLiteral("Tab"),
-                  QStringLiteral("Tab"),
                   QStringLiteral("Tab"),
                   QStringLiteral("Tab"),
                   QStringLiteral("Tab"),
@@ -37,16 +46,30 @@ void signUp(Device &device, const QString &displayName, const QString &email, co
     device.press({QStringLiteral("Return")});
 }
 
-bool isSignedIn(const Device &device)
+bool isSignedInAs(const Device &device, const QString &email)
 {
-    return !device.history().setting(QStringLiteral("mw_access_token")).isEmpty();
+    const HistoryFile &db = device.history();
+    return db.setting(QStringLiteral("mw_email")) == email && !db.setting(QStringLiteral("mw_user_id")).isEmpty() &&
+           !db.setting(QStringLiteral("auth_device_id")).isEmpty();
+}
+
+bool isSignedOut(const Device &device)
+{
+    return device.history().setting(QStringLiteral("mw_access_token")).isEmpty();
 }
 
 void openTab(Device &device, Tab tab)
 {
     // The rail's destinations sit one under the other at the window's left edge.
-    const int y = tab == Tab::history ? 110 : tab == Tab::sync ? 190 : 262;
+    const int y = tab == Tab::history ? 120 : tab == Tab::sync ? 195 : 265;
     device.clickAt(40, y);
+}
+
+void signOut(Device &device)
+{
+    openTab(device, Tab::settings);
+    device.clickAt(234, 587);                 // "Sign Out", the last entry of the settings list
+    device.press({QStringLiteral("Return")}); // confirms in the dialog
 }
 
 } // namespace tandril::e2e

@@ -12,8 +12,11 @@ class Device;
 void signIn(Device &device, const QString &email, const QString &password);
 void signUp(Device &device, const QString &displayName, const QString &email, const QString &password);
 
-// Signed in: the device holds a session (the shell replaced the sign-in screen).
-bool isSignedIn(const Device &device);
+// Signed in as the account: the sign-in finished storing the session, the last step before the shell replaces
+// the sign-in screen.
+bool isSignedInAs(const Device &device, const QString &email);
+// Signed out: the session is gone from the device.
+bool isSignedOut(const Device &device);
 
 // The signed-in shell's three tabs, chosen with a click on the navigation rail.
 enum class Tab
@@ -23,5 +26,8 @@ enum class Tab
     settings
 };
 void openTab(Device &device, Tab tab);
+
+// Settings, "Sign Out", and the confirmation.
+void signOut(Device &device);
 
 } // namespace tandril::e2e
