@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tandril::e2e;
@@ -32,6 +33,12 @@ constexpr int recoveryLimitMs = 90'000;
 QString unique(const char *what)
 {
     return QString::fromLatin1(what) + QLatin1Char(' ') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+int rowsWithPreview(const Device &device, const QString &text)
+{
+    return int(std::ranges::count_if(device.history().items(),
+                                     [&text](const HistoryRow &row) { return row.previewText == text; }));
 }
 
 int copiesToMeasure()
@@ -55,6 +62,7 @@ private Q_SLOTS:
     void aNewUserSignsUpOnTheFirstDevice();
     void theSameUserSignsInOnTheSecondDevice();
     void copiedTextReachesTheOtherDevice();
+    void copiedTextLandsOnTheOtherDevicesClipboard();
     void copiesReachTheOtherDeviceQuickly();
     void anImageAndAFileTravelThroughObjectStorage();
     void aPinAndADeleteReachTheOtherDevice();
@@ -64,8 +72,9 @@ private Q_SLOTS:
 
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
-    // Copies text on the first device and waits until the second device holds it; gives the time it took in ms.
-    qint64 copyAcross(const QString &text);
+    // Copies text on one device and waits until the other holds it; gives the time it took in ms, or -1.
+    qint64 copyAcross(const QString &text) { return copyAcross(*m_device1, *m_device2, text); }
+    static qint64 copyAcross(Device &from, Device &to, const QString &text);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Backend> m_backend;
@@ -153,12 +162,12 @@ void TwoDevices::theSameUserSignsInOnTheSecondDevice()
             m_device1->history().setting(QStringLiteral("mw_device_id")));
 }
 
-qint64 TwoDevices::copyAcross(const QString &text)
+qint64 TwoDevices::copyAcross(Device &from, Device &to, const QString &text)
 {
     QElapsedTimer clock;
     clock.start();
-    m_display1->copy(text.toUtf8());
-    if (!QTest::qWaitFor([&] { return m_device2->history().itemWithPreview(text).has_value(); }, arrivalLimitMs))
+    from.display().copy(text.toUtf8());
+    if (!QTest::qWaitFor([&] { return to.history().itemWithPreview(text).has_value(); }, arrivalLimitMs))
         return -1;
     return clock.elapsed();
 }
@@ -177,6 +186,22 @@ void TwoDevices::copiedTextReachesTheOtherDevice()
     QCOMPARE(theirs->contentHash, mine->contentHash);
     QCOMPARE(theirs->originDeviceId, m_device1->history().setting(QStringLiteral("mw_device_id")));
     QCOMPARE(theirs->groupId, QString());
+}
+
+void TwoDevices::copiedTextLandsOnTheOtherDevicesClipboard()
+{
+    QSKIP("needs the history screen's poll, which places arriving items on the clipboard");
+    // The history screen shown on the second device puts the newest item from another device on its clipboard,
+    // and the second device does not capture it back as an item of its own.
+    const QString text = unique("text for the other clipboard");
+    QVERIFY2(copyAcross(text) >= 0, "the text did not reach the second device");
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(m_display2->paste()), text, arrivalLimitMs);
+
+    // Had the second device captured the placed text as new, it would have sent it back ahead of anything it
+    // copies later: once a later copy from there has arrived, each device still holds the text once.
+    QVERIFY(copyAcross(*m_device2, *m_device1, unique("copy from the second device")) >= 0);
+    QCOMPARE(rowsWithPreview(*m_device1, text), 1);
+    QCOMPARE(rowsWithPreview(*m_device2, text), 1);
 }
 
 void TwoDevices::copiesReachTheOtherDeviceQuickly()
