@@ -191,14 +191,8 @@ TEST_P(EventApi, IngestChecksRightsShapeAndSize)
         const std::string path =
             std::string("/api/v1/clipboard/events") + (c.path == std::string("meta") ? "/meta" : "");
         const nlohmann::json body = c.body(w);
-        try {
-            const auto answer = w.client.post(path, body, w.tokenOf(c.caller));
-            EXPECT_EQ(answer.status, c.status) << answer.body;
-        } catch (const std::exception &e) {
-            // The server answers an oversized body as soon as it passes the limit and closes; a client still
-            // sending may see the connection go before it reads the 413. Either way nothing may be stored.
-            EXPECT_EQ(c.status, 413) << e.what();
-        }
+        const auto answer = w.client.post(path, body, w.tokenOf(c.caller));
+        EXPECT_EQ(answer.status, c.status) << answer.body;
         const std::size_t stored = c.status == 201 ? 1 : 0;
         EXPECT_EQ(feedOf(w, "alice").size() + feedOf(w, "carol").size(), stored);
     }

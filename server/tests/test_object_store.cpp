@@ -2,7 +2,8 @@
 // refusals of every forgery the signature must catch, and the 7-day expiry.
 #include "objects/s3_auth.h"
 #include "support/test_server.h"
-#include "objects/s3_signing.h"
+#include "tandril/sigv4/digest.h"
+#include "tandril/sigv4/signer.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,9 @@ std::string refusalOf(const Request &request, const S3Credentials &keys, std::in
 
 TEST(SigV4, AwsPublishedExamplesVerifyAndForgeriesDoNot)
 {
-    const std::int64_t signedAt = s3signing::parseAmzDate("20130524T000000Z");
+    const std::int64_t signedAt =
+        std::chrono::duration_cast<std::chrono::seconds>(sigv4::parseAmzDate("20130524T000000Z")->time_since_epoch())
+            .count();
     ASSERT_EQ(signedAt, 1369353600);
     auto withHeader = [](Request r, const std::string &name, const std::string &value) {
         for (auto &[key, v] : r.headers)
@@ -127,21 +130,6 @@ TEST(SigV4, AwsPublishedExamplesVerifyAndForgeriesDoNot)
     EXPECT_EQ(refusalOf(tampered, kExampleKeys, signedAt), "SignatureDoesNotMatch");
 }
 
-TEST(SigV4, SignerReproducesTheAwsExample)
-{
-    const Request example = awsGetObjectExample();
-    s3signing::CanonicalRequest canonical{"GET", "/test.txt", "", {}, kEmptyHash};
-    for (const auto &header : example.headers)
-        if (header.first != "authorization")
-            canonical.headers.push_back(header);
-    const std::string header = s3signing::authorizationHeader(
-        kExampleKeys.accessKey, kExampleKeys.secretKey, "20130524T000000Z", {"20130524", "us-east-1", "s3"}, canonical);
-    EXPECT_EQ(header,
-              "AWS4-HMAC-SHA256 Credential=AKIAIOSFODNN7EXAMPLE/20130524/us-east-1/s3/aws4_request, "
-              "SignedHeaders=host;range;x-amz-content-sha256;x-amz-date, "
-              "Signature=f0e8bdb87c964420e857bd35b5d6ed310bd44f0170aba48dd91039c6036bdb41");
-}
-
 // Requests to the embedded store signed the way the core signs them, with the shared signer.
 struct Signed
 {
@@ -149,20 +137,26 @@ struct Signed
 
     std::string host() const { return server.baseUrl().substr(std::string("https://").size()); }
 
+    sigv4::Credentials credentials(const std::string &secret) const
+    {
+        const auto &config = server.config();
+        return {config.s3AccessKey, secret, config.s3Region};
+    }
+
+    // path is sent as given, already encoded; the signer encodes the decoded form the server sees.
+    static std::string decoded(const std::string &path) { return *sigv4::uriDecode(path); }
+
     std::vector<std::string> headers(const std::string &method,
                                      const std::string &path,
                                      const std::string &body,
                                      const std::string &secret,
                                      const std::string &declaredHash = {}) const
     {
-        const std::string date = s3signing::amzDate(server.clock().now());
-        const std::string hash = declaredHash.empty() ? s3signing::sha256Hex(body) : declaredHash;
-        s3signing::CanonicalRequest canonical{
-            method, path, "", {{"host", host()}, {"x-amz-content-sha256", hash}, {"x-amz-date", date}}, hash};
-        const auto &config = server.config();
-        return {"Authorization: " +
-                    s3signing::authorizationHeader(
-                        config.s3AccessKey, secret, date, {date.substr(0, 8), config.s3Region, "s3"}, canonical),
+        const std::string date = sigv4::amzDate(std::chrono::system_clock::from_time_t(server.clock().now()));
+        const std::string hash = declaredHash.empty() ? sigv4::sha256Hex(body) : declaredHash;
+        sigv4::Request request{
+            method, decoded(path), {}, {{"host", host()}, {"x-amz-content-sha256", hash}, {"x-amz-date", date}}, hash};
+        return {"Authorization: " + sigv4::authorization(credentials(secret), date, request),
                 "x-amz-date: " + date,
                 "x-amz-content-sha256: " + hash};
     }
@@ -174,17 +168,9 @@ struct Signed
 
     std::string presigned(const std::string &path, std::int64_t expires) const
     {
-        const auto &config = server.config();
-        const std::string date = s3signing::amzDate(server.clock().now());
-        const s3signing::Scope scope{date.substr(0, 8), config.s3Region, "s3"};
-        const std::string query = s3signing::canonicalQuery({{"X-Amz-Algorithm", "AWS4-HMAC-SHA256"},
-                                                         {"X-Amz-Credential", config.s3AccessKey + "/" + scope.text()},
-                                                         {"X-Amz-Date", date},
-                                                         {"X-Amz-Expires", std::to_string(expires)},
-                                                         {"X-Amz-SignedHeaders", "host"}});
-        const s3signing::CanonicalRequest canonical{"GET", path, query, {{"host", host()}}, "UNSIGNED-PAYLOAD"};
-        return path + "?" + query + "&X-Amz-Signature=" +
-               s3signing::signature(config.s3SecretKey, date, scope, s3signing::canonicalRequestText(canonical));
+        const std::string date = sigv4::amzDate(std::chrono::system_clock::from_time_t(server.clock().now()));
+        const sigv4::Request request{"GET", decoded(path), {}, {{"host", host()}}, {}};
+        return path + "?" + sigv4::presignedQuery(credentials(server.config().s3SecretKey), date, expires, request);
     }
 };
 
@@ -231,7 +217,7 @@ TEST(ObjectStore, RefusesForgeriesAndExpiredLinks)
                   "/tandril/k.txt",
                   "HELLO",
                   {},
-                  s.headers("PUT", "/tandril/k.txt", "hello", server.config().s3SecretKey, s3signing::sha256Hex("hello")))
+                  s.headers("PUT", "/tandril/k.txt", "hello", server.config().s3SecretKey, sigv4::sha256Hex("hello")))
             .status,
         400);
     EXPECT_EQ(client.get("/tandril/k.txt").status, 403); // unsigned
@@ -309,10 +295,10 @@ TEST(ObjectStore, AcceptsUploadsSignedByCurl)
         return std::string(status, n);
     };
     const std::string url = server.baseUrl() + "/tandril/from-curl.bin";
-    const std::string hash = s3signing::sha256Hex("uploaded by curl");
+    const std::string hash = sigv4::sha256Hex("uploaded by curl");
     EXPECT_EQ(curl("-H 'x-amz-content-sha256: " + hash + "' -T '" + (dir / "upload.bin").string() + "' '" + url + "'"),
               "200");
-    EXPECT_EQ(curl("-H 'x-amz-content-sha256: " + s3signing::sha256Hex("something else") + "' -T '" +
+    EXPECT_EQ(curl("-H 'x-amz-content-sha256: " + sigv4::sha256Hex("something else") + "' -T '" +
                    (dir / "upload.bin").string() + "' '" + url + "'"),
               "400");
     EXPECT_EQ(curl("-H 'x-amz-content-sha256: " + kEmptyHash + "' '" + url + "'"), "200");

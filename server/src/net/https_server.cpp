@@ -22,6 +22,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <list>
@@ -332,6 +333,8 @@ struct HttpsServer::Impl
 
             if (ec == http::error::body_limit) {
                 co_await answer(stream, plainRefusal(413, "The request body is too large."), 11, false, ec);
+                if (!ec)
+                    co_await discardRemainingInput(stream);
                 break;
             }
             if (ec && !isParseError(ec))
@@ -365,6 +368,22 @@ struct HttpsServer::Impl
 
         beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(2));
         co_await stream.async_shutdown(net::redirect_error(net::use_awaitable, ec));
+    }
+
+    // After refusing a body that is still arriving: reads and drops what the client keeps sending, for a bounded
+    // time and amount, before the connection closes. Closing with unread input resets the connection, and a
+    // client still sending would lose the refusal it has not read yet.
+    net::awaitable<void> discardRemainingInput(Stream &stream)
+    {
+        constexpr auto lingerTime = std::chrono::seconds(2);
+        constexpr std::size_t lingerBytes = 16 * 1024 * 1024;
+        std::array<char, 16 * 1024> sink;
+        std::size_t discarded = 0;
+        beast::error_code ec;
+        beast::get_lowest_layer(stream).expires_after(lingerTime);
+        while (!ec && !draining && discarded < lingerBytes)
+            discarded +=
+                co_await stream.async_read_some(net::buffer(sink), net::redirect_error(net::use_awaitable, ec));
     }
 
     std::size_t bodyLimitFor(std::string_view target) const

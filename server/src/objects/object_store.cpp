@@ -1,7 +1,7 @@
 #include "objects/object_store.h"
 
 #include "accounts/secrets.h"
-#include "objects/s3_signing.h"
+#include "tandril/sigv4/digest.h"
 
 #include <openssl/evp.h>
 
@@ -22,7 +22,13 @@ std::string md5Hex(const std::string &content)
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(content.data(), content.size(), digest, &length, EVP_md5(), nullptr);
-    return s3signing::toHex(std::string_view(reinterpret_cast<const char *>(digest), length));
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += digits[digest[i] >> 4];
+        text += digits[digest[i] & 0x0f];
+    }
+    return text;
 }
 
 // Writes a file owner-only and durably under a temporary name, then renames it into place.
@@ -57,7 +63,7 @@ ObjectStore::ObjectStore(fs::path folder) : m_folder(std::move(folder))
 
 fs::path ObjectStore::base(const std::string &bucket, const std::string &key) const
 {
-    return m_folder / s3signing::sha256Hex(bucket + "/" + key);
+    return m_folder / sigv4::sha256Hex(bucket + "/" + key);
 }
 
 void ObjectStore::put(const std::string &bucket,

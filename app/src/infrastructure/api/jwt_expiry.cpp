@@ -1,12 +1,8 @@
 #include "infrastructure/api/jwt_expiry.h"
 
-#include <tandril/base64url.h>
+#include "infrastructure/api/jwt_payload.h"
 
-#include <QByteArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QJsonValue>
-#include <QStringDecoder>
 
 #include <cmath>
 
@@ -33,20 +29,10 @@ std::optional<QDateTime> _jwtExpiry(const QString &token)
 {
     if (token.isEmpty())
         return std::nullopt;
-    const QStringList pieces = token.split(QLatin1Char('.'));
-    if (pieces.size() < 2)
-        return std::nullopt;
-    const auto payload = base64url::decode(pieces[1].toStdString());
+    const std::optional<QJsonObject> payload = jwtPayload(token);
     if (!payload)
         return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(QByteArrayView(payload->data(), qsizetype(payload->size())));
-    if (utf8.hasError())
-        return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isObject())
-        return std::nullopt;
-    const auto exp = integerMember(doc.object(), QStringLiteral("exp"));
+    const auto exp = integerMember(*payload, QStringLiteral("exp"));
     if (!exp)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(*exp * 1000, Qt::UTC);

@@ -12,7 +12,7 @@ namespace tandril {
 
 namespace {
 
-QLabel *errorLine(QWidget *parent)
+QLabel *makeErrorLine(QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("errorText"));
@@ -39,24 +39,11 @@ QString failureText(const std::exception &failure)
 
 } // namespace
 
-ChangePasswordDialog::ChangePasswordDialog(QWidget *context, ApiClient &client)
-    : AppDialog(context, QStringLiteral("Change Password")), m_auth(client)
-{
-    setObjectName(QStringLiteral("ChangePasswordDialog"));
-    m_current = passwordField(QStringLiteral("Current password"), panel());
-    m_new = passwordField(QStringLiteral("New password"), panel());
-    m_confirm = passwordField(QStringLiteral("Confirm new password"), panel());
-    m_error = errorLine(panel());
-    for (QWidget *widget : {static_cast<QWidget *>(m_current),
-                            static_cast<QWidget *>(m_new),
-                            static_cast<QWidget *>(m_confirm),
-                            static_cast<QWidget *>(m_error)})
-        content()->addWidget(widget);
-    addAction(QStringLiteral("Cancel"), ButtonKind::text, [this] { done(rejected); });
-    addAction(QStringLiteral("Change"), ButtonKind::accent, [this] { change(); });
-}
+PasswordRequestDialog::PasswordRequestDialog(QWidget *context, const QString &title, ApiClient &client)
+    : AppDialog(context, title), m_auth(client), m_error(makeErrorLine(panel()))
+{}
 
-void ChangePasswordDialog::setErrorText(const QString &text)
+void PasswordRequestDialog::setErrorText(const QString &text)
 {
     m_errorText = text;
     m_error->setText(text);
@@ -64,10 +51,46 @@ void ChangePasswordDialog::setErrorText(const QString &text)
     relayout();
 }
 
-QCoro::Task<> ChangePasswordDialog::change()
+QCoro::Task<> PasswordRequestDialog::send(QString actionLabel, std::function<QCoro::Task<>()> request)
 {
     if (m_busy)
         co_return;
+    QPointer<PasswordRequestDialog> self(this);
+    m_busy = true;
+    action(actionLabel)->setEnabled(false);
+    try {
+        co_await request();
+        if (self)
+            done(accepted);
+        co_return;
+    } catch (const std::exception &failure) {
+        if (!self)
+            co_return;
+        setErrorText(failureText(failure));
+    }
+    m_busy = false;
+    action(actionLabel)->setEnabled(true);
+}
+
+ChangePasswordDialog::ChangePasswordDialog(QWidget *context, ApiClient &client)
+    : PasswordRequestDialog(context, QStringLiteral("Change Password"), client)
+{
+    setObjectName(QStringLiteral("ChangePasswordDialog"));
+    m_current = passwordField(QStringLiteral("Current password"), panel());
+    m_new = passwordField(QStringLiteral("New password"), panel());
+    m_confirm = passwordField(QStringLiteral("Confirm new password"), panel());
+    for (QWidget *widget : {static_cast<QWidget *>(m_current),
+                            static_cast<QWidget *>(m_new),
+                            static_cast<QWidget *>(m_confirm),
+                            static_cast<QWidget *>(errorLine())})
+        content()->addWidget(widget);
+    addAction(QStringLiteral("Cancel"), ButtonKind::text, [this] { done(rejected); });
+    addAction(QStringLiteral("Change"), ButtonKind::accent, [this] { change(); });
+}
+
+QCoro::Task<> ChangePasswordDialog::change()
+{
+    const QString current = m_current->text();
     const QString newPassword = m_new->text();
     if (newPassword != m_confirm->text()) {
         setErrorText(QStringLiteral("Passwords do not match"));
@@ -77,64 +100,32 @@ QCoro::Task<> ChangePasswordDialog::change()
         setErrorText(QStringLiteral("Min 8 characters"));
         co_return;
     }
-    QPointer<ChangePasswordDialog> self(this);
-    m_busy = true;
-    action(QStringLiteral("Change"))->setEnabled(false);
-    try {
-        co_await m_auth.changePassword(m_current->text(), newPassword);
-        if (self)
-            done(accepted);
-        co_return;
-    } catch (const std::exception &failure) {
-        if (!self)
-            co_return;
-        setErrorText(failureText(failure));
-    }
-    m_busy = false;
-    action(QStringLiteral("Change"))->setEnabled(true);
+    // Named apart from the co_await: a temporary inside the awaited expression is not safe with this compiler.
+    std::function<QCoro::Task<>()> request = [this, current, newPassword] {
+        return auth().changePassword(current, newPassword);
+    };
+    co_await send(QStringLiteral("Change"), std::move(request));
 }
 
 ConfirmDeletionDialog::ConfirmDeletionDialog(QWidget *context, ApiClient &client)
-    : AppDialog(context, QStringLiteral("Confirm Deletion")), m_auth(client)
+    : PasswordRequestDialog(context, QStringLiteral("Confirm Deletion"), client)
 {
     setObjectName(QStringLiteral("ConfirmDeletionDialog"));
     addText(QStringLiteral("Enter your password to permanently delete your account."));
     m_password = passwordField(QStringLiteral("Password"), panel());
-    m_error = errorLine(panel());
     content()->addWidget(m_password);
-    content()->addWidget(m_error);
+    content()->addWidget(errorLine());
     addAction(QStringLiteral("Cancel"), ButtonKind::text, [this] { done(rejected); });
     addAction(QStringLiteral("Delete My Account"), ButtonKind::danger, [this] { deleteAccount(); });
-}
-
-void ConfirmDeletionDialog::setErrorText(const QString &text)
-{
-    m_errorText = text;
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
-    relayout();
 }
 
 QCoro::Task<> ConfirmDeletionDialog::deleteAccount()
 {
     const QString password = m_password->text();
-    if (m_busy || password.isEmpty())
+    if (password.isEmpty())
         co_return;
-    QPointer<ConfirmDeletionDialog> self(this);
-    m_busy = true;
-    action(QStringLiteral("Delete My Account"))->setEnabled(false);
-    try {
-        co_await m_auth.deleteAccount(password);
-        if (self)
-            done(accepted);
-        co_return;
-    } catch (const std::exception &failure) {
-        if (!self)
-            co_return;
-        setErrorText(failureText(failure));
-    }
-    m_busy = false;
-    action(QStringLiteral("Delete My Account"))->setEnabled(true);
+    std::function<QCoro::Task<>()> request = [this, password] { return auth().deleteAccount(password); };
+    co_await send(QStringLiteral("Delete My Account"), std::move(request));
 }
 
 } // namespace tandril
