@@ -10,12 +10,16 @@
 
 #include "tandril/failure.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QUuid>
 
 #include <algorithm>
@@ -39,6 +43,25 @@ int rowsWithPreview(const Device &device, const QString &text)
 {
     return int(std::ranges::count_if(device.history().items(),
                                      [&text](const HistoryRow &row) { return row.previewText == text; }));
+}
+
+QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// A small picture with a gradient, so that any change to its pixels on the way shows.
+QByteArray testPicture()
+{
+    QImage image(48, 32, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 5, y * 7, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 int copiesToMeasure()
@@ -220,6 +243,7 @@ void TwoDevices::aServerCrashLosesNothing()
     const int before1 = int(m_device1->history().items().size());
     const int before2 = int(m_device2->history().items().size());
     QVERIFY(before2 > 0);
+    const int storedBefore = serverEvents(m_backend->databaseFile());
 
     m_backend->crash();
     // Copied while the server is down: it waits on the first device until the server is back.
@@ -236,16 +260,55 @@ void TwoDevices::aServerCrashLosesNothing()
     const QString afterwards = unique("copied after the restart");
     QVERIFY2(copyAcross(afterwards) >= 0, "a copy after the restart did not reach the second device");
 
-    // Everything from before the crash is still on both devices, and nothing arrived twice.
+    // Everything from before the crash is still on the server and on both devices, and nothing arrived twice.
+    QVERIFY(serverEvents(m_backend->databaseFile()) >= storedBefore + 2);
     QCOMPARE(m_device1->history().items().size(), before1 + 2);
     QCOMPARE(m_device2->history().items().size(), before2 + 2);
 }
 
 void TwoDevices::anImageAndAFileTravelThroughObjectStorage()
 {
-    // A captured image or file waits on its device until the history screen's "Capture image from clipboard" or
-    // "Capture file from clipboard" button uploads it.
     QSKIP("needs the history screen's capture buttons");
+    // A captured image or file waits on its device until the history screen's "Capture image from clipboard" or
+    // "Capture file from clipboard" button uploads it; the other device gets the item with a link to the stored
+    // content and puts the content itself on its clipboard.
+    const QByteArray png = testPicture();
+    const QString imageHash = sha256(png);
+    m_display1->copy(png, QStringLiteral("image/png"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_device1->history().itemWithHash(imageHash).has_value(), arrivalLimitMs);
+    pressCaptureButton(*m_device1, CaptureButton::image);
+    QTRY_VERIFY_WITH_TIMEOUT(m_device2->history().itemWithHash(imageHash).has_value(), arrivalLimitMs);
+    const HistoryRow image = *m_device2->history().itemWithHash(imageHash);
+    QCOMPARE(image.contentType, QStringLiteral("IMAGE"));
+    QVERIFY2(image.previewText.startsWith(QStringLiteral("https://") + m_backend->host()),
+             qPrintable(image.previewText));
+    QTRY_VERIFY_WITH_TIMEOUT(QImage::fromData(m_display2->paste(QStringLiteral("image/png"))) == QImage::fromData(png),
+                             arrivalLimitMs);
+
+    const QByteArray bytes = unique("a small file").toUtf8().repeated(50);
+    const QString file = path(QStringLiteral("notes for the team.txt"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    m_display1->copy(QUrl::fromLocalFile(file).toEncoded() + "\r\n", QStringLiteral("text/uri-list"));
+    const QString fileHash = sha256(bytes);
+    QTRY_VERIFY_WITH_TIMEOUT(m_device1->history().itemWithHash(fileHash).has_value(), arrivalLimitMs);
+    pressCaptureButton(*m_device1, CaptureButton::file);
+    QTRY_VERIFY_WITH_TIMEOUT(m_device2->history().itemWithHash(fileHash).has_value(), arrivalLimitMs);
+    const HistoryRow received = *m_device2->history().itemWithHash(fileHash);
+    QCOMPARE(received.contentType, QStringLiteral("FILE_REFERENCE"));
+    QCOMPARE(received.fileName, QStringLiteral("notes for the team.txt"));
+    // The second device downloads the file and offers it on its clipboard as a local file.
+    QString placed;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(placed = QUrl(QString::fromUtf8(m_display2->paste(QStringLiteral("text/uri-list")).trimmed())).toLocalFile())
+             .isEmpty(),
+        arrivalLimitMs);
+    QFile downloaded(placed);
+    QVERIFY2(downloaded.open(QIODevice::ReadOnly), qPrintable(placed));
+    QCOMPARE(downloaded.readAll(), bytes);
 }
 
 void TwoDevices::aPinAndADeleteReachTheOtherDevice()

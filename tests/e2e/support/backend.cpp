@@ -62,6 +62,11 @@ QString Backend::certificateFile() const
     return QDir(m_dataDir).filePath(QStringLiteral("tls/cert.pem"));
 }
 
+QString Backend::databaseFile() const
+{
+    return QDir(m_dataDir).filePath(QStringLiteral("tandril.db"));
+}
+
 QString Backend::secret(const QString &name) const
 {
     QFile file(QDir(m_dataDir).filePath(QStringLiteral("secrets.conf")));

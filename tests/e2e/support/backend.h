@@ -22,6 +22,7 @@ public:
 
     QString host() const { return m_host; } // "127.0.0.1:PORT"
     QString certificateFile() const;
+    QString databaseFile() const; // the embedded SQLite store
     // A value the server generated into its secrets file on first start ("s3_access_key", ...).
     QString secret(const QString &name) const;
     QString logFile() const { return m_logFile; }

@@ -105,4 +105,32 @@ QString HistoryFile::setting(const QString &key) const
     return value;
 }
 
+int HistoryFile::queuedEvents() const
+{
+    int count = 0;
+    query(m_path,
+          "SELECT (SELECT count(*) FROM outbox) + (SELECT count(*) FROM meta_outbox)",
+          QString(),
+          [&count](sqlite3_stmt *s) { count = sqlite3_column_int(s, 0); });
+    return count;
+}
+
+int serverEventsAbout(const QString &serverDatabase, const QString &itemId)
+{
+    int count = 0;
+    query(serverDatabase, "SELECT count(*) FROM events WHERE item_id = ?1", itemId, [&count](sqlite3_stmt *s) {
+        count = sqlite3_column_int(s, 0);
+    });
+    return count;
+}
+
+int serverEvents(const QString &serverDatabase)
+{
+    int count = 0;
+    query(serverDatabase, "SELECT count(*) FROM events", QString(), [&count](sqlite3_stmt *s) {
+        count = sqlite3_column_int(s, 0);
+    });
+    return count;
+}
+
 } // namespace tandril::e2e

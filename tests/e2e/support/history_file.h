@@ -35,9 +35,15 @@ public:
     std::optional<HistoryRow> itemWithHash(const QString &contentHash) const;
     // A setting's value; "" when it is not set.
     QString setting(const QString &key) const;
+    // Events and changes queued on the device and not yet accepted by the server.
+    int queuedEvents() const;
 
 private:
     QString m_path;
 };
+
+// How many events the server's database holds about an item, and in all.
+int serverEventsAbout(const QString &serverDatabase, const QString &itemId);
+int serverEvents(const QString &serverDatabase);
 
 } // namespace tandril::e2e

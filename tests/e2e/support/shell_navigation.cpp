@@ -65,6 +65,13 @@ void openTab(Device &device, Tab tab)
     device.clickAt(40, y);
 }
 
+void pressCaptureButton(Device &device, CaptureButton button)
+{
+    openTab(device, Tab::history);
+    // Stacked at the bottom right: "Capture file from clipboard", "Capture image from clipboard", then the text one.
+    device.clickAt(840, button == CaptureButton::file ? 470 : 520);
+}
+
 void signOut(Device &device)
 {
     openTab(device, Tab::settings);

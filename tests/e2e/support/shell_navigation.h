@@ -27,6 +27,14 @@ enum class Tab
 };
 void openTab(Device &device, Tab tab);
 
+// The history screen's floating buttons that upload what is on the clipboard.
+enum class CaptureButton
+{
+    file,
+    image
+};
+void pressCaptureButton(Device &device, CaptureButton button);
+
 // Settings, "Sign Out", and the confirmation.
 void signOut(Device &device);
 
