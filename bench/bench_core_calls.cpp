@@ -3,7 +3,7 @@
 //   getClipboardHistory(1000, 0) over 1,000 stored items vs the bare query of the same rows (target <= 2x);
 //   getSetting vs the bare lookup of the same key (target <= 1.5x).
 
-#include "bench_timing.h"
+#include "measure.h"
 
 #include "../core/tests/abi_call.h"
 
@@ -63,39 +63,37 @@ int main(int argc, char **argv)
     sqlite3_stmt *lookup = nullptr;
     sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &lookup, nullptr);
 
-    const double history = bench::bestNanoseconds([] {
-        if (testing::call<ops::getClipboardHistory>({1000, 0}).size() != 1000)
-            std::abort();
-    });
-    const double bareRows = bench::bestNanoseconds([&] {
-        if (stepAll(rows) != 1000)
-            std::abort();
-    });
-    bench::printRatio("getClipboardHistory(1000, 0) via the C ABI / bare query", history, bareRows, 2.0);
-
-    constexpr int lookups = 2000;
-    const double setting = bench::bestNanoseconds(
+    const bench::Pair history = bench::measurePair(
         [] {
-            for (int i = 0; i < lookups; ++i) {
-                if (!testing::call<ops::getSetting>({QStringLiteral("mw_access_token")}))
-                    std::abort();
-            }
+            if (testing::call<ops::getClipboardHistory>({1000, 0}).size() != 1000)
+                std::abort();
         },
-        10);
-    const double bareLookup = bench::bestNanoseconds(
         [&] {
-            for (int i = 0; i < lookups; ++i) {
-                sqlite3_bind_text(lookup, 1, "mw_access_token", -1, SQLITE_STATIC);
-                if (stepAll(lookup) != 1)
-                    std::abort();
-            }
+            if (stepAll(rows) != 1000)
+                std::abort();
         },
+        1,
+        30);
+    bool ok = bench::report(
+        QStringLiteral("getClipboardHistory(1000, 0) via the C ABI"), QStringLiteral("bare query"), history, 2.0);
+
+    const bench::Pair setting = bench::measurePair(
+        [] {
+            if (!testing::call<ops::getSetting>({QStringLiteral("mw_access_token")}))
+                std::abort();
+        },
+        [&] {
+            sqlite3_bind_text(lookup, 1, "mw_access_token", -1, SQLITE_STATIC);
+            if (stepAll(lookup) != 1)
+                std::abort();
+        },
+        2000,
         10);
-    bench::printRatio("getSetting via the C ABI / bare lookup (2,000 calls)", setting, bareLookup, 1.5);
+    ok = bench::report(QStringLiteral("getSetting via the C ABI"), QStringLiteral("bare lookup"), setting, 1.5) && ok;
 
     sqlite3_finalize(rows);
     sqlite3_finalize(lookup);
     sqlite3_close(db);
     app_core_shutdown();
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -175,6 +175,39 @@ TEST_P(Push, TheDoorChecksTokenAndDevice)
     EXPECT_EQ(refusedWith(d.laptop, "alice-laptop"), "accepted");
 }
 
+// A socket lives no longer than the sign-in that opened it: signing out, or the token running out, closes it.
+TEST_P(Push, SocketsOfEndedSignInsClose)
+{
+    World w(GetParam());
+    Devices d(w);
+    auto laptop = d.open(d.laptop), phone = d.open(d.phone), bob = d.open(d.bobDesk);
+    auto openSocketsBecome = [&](std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (w.server.app().openSockets() != count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return w.server.app().openSockets() == count;
+    };
+
+    ASSERT_LT(w.client.post("/api/v1/auth/logout", nlohmann::json::object(), d.laptop).status, 300);
+    // What the signed-out device still sends is refused, not stored, and its socket closes.
+    laptop->send(nlohmann::json({{"type", "event"}, {"event", itemEvent("after-logout", w.teamId)}}).dump());
+    const auto answer = nextMessage(*laptop, 2s);
+    if (!answer.is_discarded()) {
+        EXPECT_EQ(answer.at("status"), 401);
+    }
+    w.server.app().closeSignedOutSockets();
+    EXPECT_TRUE(openSocketsBecome(2));
+    EXPECT_TRUE(
+        w.client.get("/api/v1/sync/events?from_sequence=0&limit=200", w.bob.accessToken).json().at("events").empty());
+    expectNothingPending(*phone, "a device still signed in");
+
+    w.server.clock().advance(w.server.config().accessTokenLifetime + 1);
+    EXPECT_EQ(w.server.app().closeSignedOutSockets(), 2u);
+    EXPECT_TRUE(openSocketsBecome(0));
+    EXPECT_FALSE(bob->next(2s).has_value());
+    EXPECT_TRUE(bob->closed());
+}
+
 TEST_P(Push, AReaderThatStopsReadingIsDroppedWithoutHoldingUpTheOthers)
 {
     World w(GetParam(), [](Config &c) { c.socketQueueLimit = 4; });

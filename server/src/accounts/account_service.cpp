@@ -157,14 +157,25 @@ Caller AccountService::authenticate(const std::string &authorizationHeader) cons
     if (!claims)
         throw unauthorized("The access token is invalid or has expired.");
     // The token outlives nothing it came from: a signed-out or deleted session stops it at once.
+    Caller caller{claims->userId, claims->sessionId, claims->deviceId, claims->expiresAt};
+    if (!sessionExists(caller))
+        throw unauthorized("This session has ended. Please sign in again.");
+    return caller;
+}
+
+bool AccountService::stillSignedIn(const Caller &caller) const
+{
+    return caller.expiresAt > m_clock.now() && sessionExists(caller);
+}
+
+bool AccountService::sessionExists(const Caller &caller) const
+{
     bool live = false;
     m_db.read([&](Sql &sql) {
-        live = sql.one("SELECT 1 FROM sessions WHERE id = ? AND user_id = ?", {claims->sessionId, claims->userId})
+        live = sql.one("SELECT 1 FROM sessions WHERE id = ? AND user_id = ?", {caller.sessionId, caller.userId})
                    .has_value();
     });
-    if (!live)
-        throw unauthorized("This session has ended. Please sign in again.");
-    return Caller{claims->userId, claims->sessionId, claims->deviceId};
+    return live;
 }
 
 void AccountService::logout(const Caller &caller)

@@ -37,6 +37,7 @@ struct Caller
     std::string userId;
     std::string sessionId;
     std::string deviceId;
+    std::int64_t expiresAt = 0; // the access token's expiry, Unix seconds
 };
 
 // Accounts, sign-in sessions and password resets. Refusals are thrown as HttpError.
@@ -61,6 +62,8 @@ public:
 
     // The caller of a request carrying "Authorization: Bearer <access token>"; 401 when there is none that holds.
     Caller authenticate(const std::string &authorizationHeader) const;
+    // Whether a caller authenticated earlier is still signed in: its token unexpired, its session not ended.
+    bool stillSignedIn(const Caller &caller) const;
 
     void logout(const Caller &caller);
     std::int64_t revokeOtherSessions(const Caller &caller);
@@ -78,6 +81,7 @@ private:
     std::string newRefreshToken(Sql &sql, const std::string &sessionId);
     std::optional<std::pair<std::string, std::string>> findUser(const std::string &email) const; // id, hash
     std::string passwordHashOf(const std::string &userId) const;
+    bool sessionExists(const Caller &caller) const;
     void throttle(const std::string &action,
                   const std::string &email,
                   const std::string &address,

@@ -24,6 +24,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -126,6 +127,7 @@ struct ServerApp::Parts
     const Clock &clock;
     std::int64_t retention;
     std::int64_t cleanupInterval;
+    static constexpr std::int64_t socketCheckInterval = 15;
     std::mutex cleanupMutex;
     std::condition_variable cleanupWake;
     bool cleanupStop = false;
@@ -204,20 +206,39 @@ struct ServerApp::Parts
                 std::to_string(objectsRemoved) + " expired objects");
     }
 
+    std::size_t closeSignedOutSockets()
+    {
+        return hub.closeSignedOut([this](const Caller &caller) { return accounts.stillSignedIn(caller); });
+    }
+
+    // Housekeeping on its own thread: websockets of ended sign-ins close within socketCheckInterval, expired
+    // events and objects go every cleanupInterval.
     void startCleanup()
     {
         cleanupThread = std::thread([this] {
+            const auto wait = std::chrono::seconds(std::min(cleanupInterval, socketCheckInterval));
+            auto nextCleanup = std::chrono::steady_clock::now() + std::chrono::seconds(cleanupInterval);
             std::unique_lock lock(cleanupMutex);
-            while (!cleanupWake.wait_for(lock, std::chrono::seconds(cleanupInterval), [this] { return cleanupStop; })) {
+            while (!cleanupWake.wait_for(lock, wait, [this] { return cleanupStop; })) {
                 lock.unlock();
-                try {
-                    removeExpired();
-                } catch (const std::exception &error) {
-                    log(std::string("cleanup failed: ") + error.what());
-                }
+                housekeep(nextCleanup);
                 lock.lock();
             }
         });
+    }
+
+    void housekeep(std::chrono::steady_clock::time_point &nextCleanup)
+    {
+        try {
+            if (const std::size_t closed = closeSignedOutSockets())
+                log("sockets: closed " + std::to_string(closed) + " of ended sign-ins");
+            if (std::chrono::steady_clock::now() >= nextCleanup) {
+                nextCleanup = std::chrono::steady_clock::now() + std::chrono::seconds(cleanupInterval);
+                removeExpired();
+            }
+        } catch (const std::exception &error) {
+            log(std::string("cleanup failed: ") + error.what());
+        }
     }
 
     void stopCleanup()
@@ -270,6 +291,11 @@ void ServerApp::stop()
 void ServerApp::removeExpired()
 {
     m_parts->removeExpired();
+}
+
+std::size_t ServerApp::closeSignedOutSockets()
+{
+    return m_parts->closeSignedOutSockets();
 }
 
 std::size_t ServerApp::openSockets() const

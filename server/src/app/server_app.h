@@ -26,6 +26,9 @@ public:
 
     // Removes events and objects older than the retention; runs every cleanup_interval on its own.
     void removeExpired();
+    // Closes the websockets whose token expired or whose session ended (sign-out, revoked, password changed,
+    // account deleted); runs every 15 seconds on its own. Returns how many it closed.
+    std::size_t closeSignedOutSockets();
     // Websockets open on this instance.
     std::size_t openSockets() const;
 

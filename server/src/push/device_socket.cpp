@@ -16,10 +16,14 @@ nlohmann::json errorMessage(const nlohmann::json &eventId, int status, const std
 
 } // namespace
 
-DeviceSocket::DeviceSocket(
-    Caller caller, std::shared_ptr<SocketPeer> peer, PushHub &hub, EventService &events, PushRouter &router)
-    : m_caller(std::move(caller)), m_peer(std::move(peer)), m_hub(hub), m_events(events), m_router(router),
-      m_hubId(m_hub.attach(m_caller.userId, m_caller.deviceId, m_peer))
+DeviceSocket::DeviceSocket(Caller caller,
+                           std::shared_ptr<SocketPeer> peer,
+                           AccountService &accounts,
+                           PushHub &hub,
+                           EventService &events,
+                           PushRouter &router)
+    : m_caller(std::move(caller)), m_peer(std::move(peer)), m_accounts(accounts), m_hub(hub), m_events(events),
+      m_router(router), m_hubId(m_hub.attach(m_caller, m_peer))
 {}
 
 void DeviceSocket::received(const std::string &text)
@@ -36,6 +40,11 @@ void DeviceSocket::received(const std::string &text)
         }
         if (type == "pong")
             return;
+        if (!m_accounts.stillSignedIn(m_caller)) {
+            m_peer->send(toJsonText(errorMessage(eventId, 401, "This session has ended. Please sign in again.")));
+            m_peer->close();
+            return;
+        }
         if (type == "announce") {
             m_router.announce(m_caller, message);
             return;
@@ -79,7 +88,7 @@ SocketOpener deviceSocketOpener(AccountService &accounts, PushHub &hub, EventSer
             if (caller.deviceId.empty() || caller.deviceId.size() > 128 ||
                 caller.deviceId.find(' ') != std::string::npos)
                 throw HttpError(400, "X-Device-Id is required.");
-            return std::make_unique<DeviceSocket>(std::move(caller), std::move(peer), hub, events, router);
+            return std::make_unique<DeviceSocket>(std::move(caller), std::move(peer), accounts, hub, events, router);
         } catch (const HttpError &error) {
             refusal = refusalOf(error);
             return nullptr;

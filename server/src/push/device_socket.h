@@ -14,12 +14,18 @@ namespace tandril::server {
 //   {"type": "announce", ...}          an upload in progress, relayed to the scope's other devices
 //   {"type": "ping"}                   answered {"type": "pong"}
 // A stored event is acknowledged {"type": "ack", "event_id", "sequence_num"} after its commit; a refused message
-// {"type": "error", "event_id" (or null), "status", "message"}.
+// {"type": "error", "event_id" (or null), "status", "message"}. A socket whose token expired or whose session
+// ended answers its next event or announcement with status 401 and closes; the server also closes such sockets
+// on its own (ServerApp::closeSignedOutSockets).
 class DeviceSocket : public SocketSession
 {
 public:
-    DeviceSocket(
-        Caller caller, std::shared_ptr<SocketPeer> peer, PushHub &hub, EventService &events, PushRouter &router);
+    DeviceSocket(Caller caller,
+                 std::shared_ptr<SocketPeer> peer,
+                 AccountService &accounts,
+                 PushHub &hub,
+                 EventService &events,
+                 PushRouter &router);
 
     void received(const std::string &text) override;
     void closed() override;
@@ -27,6 +33,7 @@ public:
 private:
     Caller m_caller;
     std::shared_ptr<SocketPeer> m_peer;
+    AccountService &m_accounts;
     PushHub &m_hub;
     EventService &m_events;
     PushRouter &m_router;

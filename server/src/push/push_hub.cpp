@@ -2,13 +2,31 @@
 
 namespace tandril::server {
 
-std::uint64_t PushHub::attach(const std::string &userId, const std::string &deviceId, std::shared_ptr<SocketPeer> peer)
+std::uint64_t PushHub::attach(const Caller &caller, std::shared_ptr<SocketPeer> peer)
 {
     std::lock_guard lock(m_mutex);
     const std::uint64_t id = m_nextId++;
-    m_entries.emplace(id, Entry{userId, deviceId, std::move(peer)});
-    m_byUser.emplace(userId, id);
+    m_entries.emplace(id, Entry{caller, std::move(peer)});
+    m_byUser.emplace(caller.userId, id);
     return id;
+}
+
+std::size_t PushHub::closeSignedOut(const std::function<bool(const Caller &)> &stillSignedIn)
+{
+    std::vector<Entry> open;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto &[id, entry] : m_entries)
+            open.push_back(entry);
+    }
+    std::size_t closed = 0;
+    for (const Entry &entry : open) {
+        if (!stillSignedIn(entry.caller)) {
+            entry.peer->close(); // its session detaches it once the connection has ended
+            ++closed;
+        }
+    }
+    return closed;
 }
 
 void PushHub::detach(std::uint64_t id)
@@ -17,7 +35,7 @@ void PushHub::detach(std::uint64_t id)
     const auto entry = m_entries.find(id);
     if (entry == m_entries.end())
         return;
-    for (auto [it, end] = m_byUser.equal_range(entry->second.userId); it != end; ++it) {
+    for (auto [it, end] = m_byUser.equal_range(entry->second.caller.userId); it != end; ++it) {
         if (it->second == id) {
             m_byUser.erase(it);
             break;
@@ -37,7 +55,7 @@ void PushHub::sendTo(const std::vector<std::string> &userIds,
         for (const std::string &userId : userIds) {
             for (auto [it, end] = m_byUser.equal_range(userId); it != end; ++it) {
                 const Entry &entry = m_entries.at(it->second);
-                if (entry.userId == exceptUserId && entry.deviceId == exceptDeviceId)
+                if (entry.caller.userId == exceptUserId && entry.caller.deviceId == exceptDeviceId)
                     continue;
                 peers.push_back(entry.peer);
             }

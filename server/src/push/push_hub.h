@@ -1,8 +1,10 @@
 #pragma once
 
+#include "accounts/account_service.h"
 #include "http/socket.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,8 +17,13 @@ namespace tandril::server {
 class PushHub
 {
 public:
-    std::uint64_t attach(const std::string &userId, const std::string &deviceId, std::shared_ptr<SocketPeer> peer);
+    // The socket of a signed-in caller; its user and device decide what it receives.
+    std::uint64_t attach(const Caller &caller, std::shared_ptr<SocketPeer> peer);
     void detach(std::uint64_t id);
+
+    // Closes the sockets whose callers are no longer signed in (token expired, session ended); returns how many.
+    // The check runs outside the hub's lock, so it may read the database.
+    std::size_t closeSignedOut(const std::function<bool(const Caller &)> &stillSignedIn);
 
     // Queues text on every socket of the users, except the sockets of one device of one user (the sender).
     void sendTo(const std::vector<std::string> &userIds,
@@ -29,8 +36,7 @@ public:
 private:
     struct Entry
     {
-        std::string userId;
-        std::string deviceId;
+        Caller caller;
         std::shared_ptr<SocketPeer> peer;
     };
 
