@@ -53,22 +53,16 @@ HistoryEngine &CoreService::history()
 // Runs on the GUI thread for every clipboard change.
 void CoreService::captured(const ClipboardReading &reading)
 {
-    bool added = false;
-    {
-        std::lock_guard guard(m_mutex);
-        if (!m_history)
-            return;
-        for (const NewContent &content : reading.contents) {
-            try {
-                added = m_history->add(content, m_deviceId).created || added;
-            } catch (const Failure &failure) {
-                qCWarning(serviceLog).noquote() << "Capture failed:" << failure.text();
-            }
+    std::lock_guard guard(m_mutex);
+    if (!m_history)
+        return;
+    for (const NewContent &content : reading.contents) {
+        try {
+            m_history->add(content, m_deviceId);
+        } catch (const Failure &failure) {
+            qCWarning(serviceLog).noquote() << "Capture failed:" << failure.text();
         }
     }
-    // A new item's event leaves over the websocket now rather than at the connection's next look at the queue.
-    if (added)
-        m_live->outgoingQueued();
 }
 
 } // namespace tandril::core

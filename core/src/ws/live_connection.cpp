@@ -17,7 +17,7 @@ namespace {
 constexpr int pingIntervalMs = 20000;
 // Without any frame or pong for this long the connection is taken as dead and replaced.
 constexpr qint64 silenceLimitMs = 45000;
-// Events queued without a nudge still leave within this.
+// Events queued without a nudge (captured on another thread) still leave within this.
 constexpr int outgoingPollMs = 1000;
 
 QString itemIdOf(const QJsonObject &event)
