@@ -23,6 +23,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace tandril::e2e;
@@ -64,6 +65,19 @@ QByteArray testPicture()
     return png;
 }
 
+// Narrows the device's history to the item and acts on it until the action shows in its database. The list
+// reloads once a second, so the item may not be listed at the first try; a try without it clicks on empty list.
+bool actOnItemUntil(Device &device, const QString &text, ItemAction action, const std::function<bool()> &done)
+{
+    searchHistory(device, text);
+    return QTest::qWaitFor(
+        [&] {
+            actOnFirstItem(device, action);
+            return QTest::qWaitFor(done, 3'000);
+        },
+        20'000);
+}
+
 int copiesToMeasure()
 {
     bool ok = false;
@@ -79,6 +93,7 @@ class TwoDevices : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void cleanup();
     void cleanupTestCase();
 
@@ -137,6 +152,15 @@ void TwoDevices::initTestCase()
     }
     qInfo().noquote() << "scenario folder:" << m_dir->path() << "server:" << m_backend->host()
                       << "displays:" << m_display1->name() << m_display2->name();
+}
+
+void TwoDevices::init()
+{
+    // A device that ended (crashed) would otherwise show only as items that never arrive.
+    for (const Device *device : {m_device1.get(), m_device2.get()})
+        QVERIFY2(device && device->isRunning(),
+                 qPrintable(QStringLiteral("tandril is no longer running; see ") +
+                            (device ? device->logFile() : QString())));
 }
 
 void TwoDevices::cleanup()
@@ -314,6 +338,23 @@ void TwoDevices::anImageAndAFileTravelThroughObjectStorage()
 void TwoDevices::aPinAndADeleteReachTheOtherDevice()
 {
     QSKIP("needs the history screen's pin and delete actions");
+    // Pinned on the first device, the item is pinned on the second; deleted there, it goes from the first too.
+    const QString text = unique("pinned and deleted");
+    QVERIFY(copyAcross(text) >= 0);
+    const auto pinnedOn = [&text](const Device &device) {
+        const auto row = device.history().itemWithPreview(text);
+        return row && row->pinned;
+    };
+    QVERIFY2(actOnItemUntil(*m_device1, text, ItemAction::togglePin, [&] { return pinnedOn(*m_device1); }),
+             "pinning on the first device did not take");
+    QTRY_VERIFY_WITH_TIMEOUT(pinnedOn(*m_device2), arrivalLimitMs);
+
+    const auto goneFrom = [&text](const Device &device) { return !device.history().itemWithPreview(text); };
+    QVERIFY2(actOnItemUntil(*m_device2, text, ItemAction::remove, [&] { return goneFrom(*m_device2); }),
+             "deleting on the second device did not take");
+    QTRY_VERIFY_WITH_TIMEOUT(goneFrom(*m_device1), arrivalLimitMs);
+    searchHistory(*m_device1, QString());
+    searchHistory(*m_device2, QString());
 }
 
 void TwoDevices::copiesMadeWithSyncOffStayOnTheDevice()

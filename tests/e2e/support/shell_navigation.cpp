@@ -2,6 +2,8 @@
 
 #include "support/device.h"
 
+#include <QTest>
+
 namespace tandril::e2e {
 
 namespace {
@@ -65,11 +67,47 @@ void openTab(Device &device, Tab tab)
     device.clickAt(40, y);
 }
 
+bool closeFirstLaunchGuide(Device &device, int limitMs)
+{
+    // The guide opens after the history screen's first frame; a Return before that lands harmlessly on the
+    // screen, so it is pressed again until the guide is gone.
+    const auto seen = [&device] {
+        return device.history().setting(QStringLiteral("first_launch_seen")) == QStringLiteral("true");
+    };
+    return QTest::qWaitFor(
+        [&] {
+            if (seen())
+                return true;
+            device.focusWindow();
+            device.press({QStringLiteral("Return")});
+            return QTest::qWaitFor(seen, 1'000);
+        },
+        limitMs);
+}
+
+void searchHistory(Device &device, const QString &text)
+{
+    openTab(device, Tab::history);
+    device.clickAt(490, 131); // the search box under the filter chips
+    device.press({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+    if (!text.isEmpty())
+        device.type(text);
+}
+
+void actOnFirstItem(Device &device, ItemAction action)
+{
+    openTab(device, Tab::history);
+    device.clickAt(500, 192); // the first entry of the list opens its action sheet
+    // The sheet rises from the window's bottom edge: "Info", "Copy", "Pin to top" or "Unpin", "Add to
+    // favourites", and "Delete" last.
+    device.clickAt(245, action == ItemAction::togglePin ? 477 : 589);
+}
+
 void pressCaptureButton(Device &device, CaptureButton button)
 {
     openTab(device, Tab::history);
     // Stacked at the bottom right: "Capture file from clipboard", "Capture image from clipboard", then the text one.
-    device.clickAt(840, button == CaptureButton::file ? 470 : 520);
+    device.clickAt(852, button == CaptureButton::file ? 475 : 529);
 }
 
 void signOut(Device &device)

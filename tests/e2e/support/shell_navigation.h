@@ -27,6 +27,21 @@ enum class Tab
 };
 void openTab(Device &device, Tab tab);
 
+// Closes the first-launch guide that opens over the history screen after the first sign-in ("Got it" holds the
+// keyboard focus); true once the device recorded it as seen.
+bool closeFirstLaunchGuide(Device &device, int limitMs);
+
+// Types into the history screen's search box (after emptying it), so that the list shows only what matches.
+void searchHistory(Device &device, const QString &text);
+
+// The action sheet of the history list's first entry (pinned items first, then the newest), and its entries.
+enum class ItemAction
+{
+    togglePin,
+    remove
+};
+void actOnFirstItem(Device &device, ItemAction action);
+
 // The history screen's floating buttons that upload what is on the clipboard.
 enum class CaptureButton
 {
