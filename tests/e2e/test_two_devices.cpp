@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -360,11 +361,78 @@ void TwoDevices::aPinAndADeleteReachTheOtherDevice()
 void TwoDevices::copiesMadeWithSyncOffStayOnTheDevice()
 {
     QSKIP("needs the Sync tab's sync switch");
+    const auto syncSetting = [this] { return m_device1->history().setting(QStringLiteral("sync_enabled")); };
+    toggleSync(*m_device1);
+    QTRY_COMPARE_WITH_TIMEOUT(syncSetting(), QStringLiteral("false"), 10'000);
+    const QString kept = unique("copied with sync off");
+    m_display1->copy(kept.toUtf8());
+    QTRY_VERIFY_WITH_TIMEOUT(m_device1->history().itemWithPreview(kept).has_value(), arrivalLimitMs);
+
+    toggleSync(*m_device1);
+    QTRY_COMPARE_WITH_TIMEOUT(syncSetting(), QStringLiteral("true"), 10'000);
+    // What is copied now travels again; once it has arrived and the first device has nothing left to send, the
+    // copy made with sync off has not left it and never will: it is on no other device and not on the server.
+    QVERIFY2(copyAcross(unique("copied after sync came back")) >= 0, "sync did not come back");
+    QTRY_COMPARE_WITH_TIMEOUT(m_device1->history().queuedEvents(), 0, arrivalLimitMs);
+    const auto stayed = m_device1->history().itemWithPreview(kept);
+    QVERIFY(stayed.has_value());
+    QVERIFY(!m_device2->history().itemWithPreview(kept).has_value());
+    QCOMPARE(serverEventsAbout(m_backend->databaseFile(), stayed->id), 0);
 }
 
 void TwoDevices::aTeamItemCrossesAccounts()
 {
     QSKIP("needs the Sync tab's team creation, invite code and joining");
+    // The first user creates a team and reads its invite code off the team card.
+    const QString teamName = QStringLiteral("Launch crew");
+    createTeam(*m_device1, teamName);
+    const auto activeTeams = [](const Device &device) {
+        return device.history().setting(QStringLiteral("active_group_ids"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!activeTeams(*m_device1).isEmpty(), arrivalLimitMs);
+    const QString teamId = activeTeams(*m_device1).remove(QRegularExpression(QStringLiteral(R"([\[\]"])")));
+    static const QRegularExpression codeShape(QStringLiteral("^[A-Z0-9]{6,12}$"));
+    QString code;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     copyFirstInviteCode(*m_device1);
+                     return QTest::qWaitFor(
+                         [&] {
+                             code = QString::fromUtf8(m_display1->paste()).trimmed();
+                             return codeShape.match(code).hasMatch();
+                         },
+                         2'000);
+                 },
+                 arrivalLimitMs),
+             qPrintable(QStringLiteral("no invite code on the clipboard, found: ") + code));
+
+    // On the second device, a second person signs up and joins with the code.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     signOut(*m_device2);
+                     return QTest::qWaitFor([&] { return isSignedOut(*m_device2); }, 5'000);
+                 },
+                 arrivalLimitMs),
+             "signing out of the second device did not take");
+    const QString emailB = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("@example.org");
+    signUp(*m_device2, QStringLiteral("Bea"), emailB, m_password);
+    QTRY_VERIFY_WITH_TIMEOUT(isSignedInAs(*m_device2, emailB), 60'000);
+    QVERIFY(m_device2->history().setting(QStringLiteral("mw_user_id")) !=
+            m_device1->history().setting(QStringLiteral("mw_user_id")));
+    joinTeam(*m_device2, code);
+    QTRY_VERIFY_WITH_TIMEOUT(activeTeams(*m_device2).contains(teamId), arrivalLimitMs);
+
+    // A copy on the first device reaches the teammate once, as the team's item; the first user's personal
+    // history stays theirs.
+    const QString text = unique("for the team");
+    QVERIFY2(copyAcross(text) >= 0, "the team item did not reach the teammate");
+    QCOMPARE(rowsWithPreview(*m_device2, text), 1);
+    QCOMPARE(m_device2->history().itemWithPreview(text)->groupId, teamId);
+    const QString firstDevice = m_device1->history().setting(QStringLiteral("mw_device_id"));
+    for (const HistoryRow &row : m_device2->history().items())
+        QVERIFY2(
+            !(row.originDeviceId == firstDevice && row.groupId.isEmpty()),
+            qPrintable(QStringLiteral("a personal item of the first user reached the teammate: ") + row.previewText));
 }
 
 QTEST_GUILESS_MAIN(TwoDevices)

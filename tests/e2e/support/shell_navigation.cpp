@@ -110,6 +110,34 @@ void pressCaptureButton(Device &device, CaptureButton button)
     device.clickAt(852, button == CaptureButton::file ? 475 : 529);
 }
 
+void toggleSync(Device &device)
+{
+    openTab(device, Tab::sync);
+    device.clickAt(843, 162); // the switch of the "Sync" card under the two buttons
+}
+
+void createTeam(Device &device, const QString &name)
+{
+    openTab(device, Tab::sync);
+    device.clickAt(290, 86); // "Create Team"; its dialog opens with the keyboard in "Team name"
+    device.type(name);
+    device.press({QStringLiteral("Return")});
+}
+
+void copyFirstInviteCode(Device &device)
+{
+    openTab(device, Tab::sync);
+    device.clickAt(326, 378); // the copy button after "Invite: CODE" on the card under "Personal"
+}
+
+void joinTeam(Device &device, const QString &inviteCode)
+{
+    openTab(device, Tab::sync);
+    device.clickAt(690, 86); // "Join Team"; its dialog opens with the keyboard in "Invite code"
+    device.type(inviteCode);
+    device.press({QStringLiteral("Return")});
+}
+
 void signOut(Device &device)
 {
     openTab(device, Tab::settings);

@@ -50,6 +50,13 @@ enum class CaptureButton
 };
 void pressCaptureButton(Device &device, CaptureButton button);
 
+// The Sync tab: the switch for sync as a whole, creating a team (named in its dialog), the first team card's
+// invite code copied to the clipboard with its copy button, and joining with a code.
+void toggleSync(Device &device);
+void createTeam(Device &device, const QString &name);
+void copyFirstInviteCode(Device &device);
+void joinTeam(Device &device, const QString &inviteCode);
+
 // Settings, "Sign Out", and the confirmation.
 void signOut(Device &device);
 
