@@ -7,11 +7,13 @@
 #include "infrastructure/api/device_api_service.h"
 #include "infrastructure/api/error_message.h"
 #include "infrastructure/api/http_failure.h"
+#include "infrastructure/api/mosswick_api_service.h"
 #include "infrastructure/api/team_api_service.h"
 #include "infrastructure/api/team_errors.h"
 #include "infrastructure/settings/in_memory_settings_store.h"
 
 #include <QDir>
+#include <QJsonDocument>
 #include <QTest>
 #include <QUuid>
 
@@ -202,6 +204,67 @@ private Q_SLOTS:
 
         QVERIFY(finish(owner.teams.deleteTeam(team.id))->value);
         QVERIFY(finish(owner.teams.getMyTeams())->value->isEmpty());
+    }
+
+    void eventsRoundTripThroughTheSyncService()
+    {
+        Device device(*m_server);
+        device.signUp();
+        MosswickApiService events(device.api.apiClient);
+        const QString itemId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString eventId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QJsonObject added{{QStringLiteral("event_id"), eventId},
+                                {QStringLiteral("event_type"), QStringLiteral("ITEM_ADDED")},
+                                {QStringLiteral("item_id"), itemId},
+                                {QStringLiteral("group_id"), QString()},
+                                {QStringLiteral("origin_device_id"), QStringLiteral("device-1")},
+                                {QStringLiteral("content_type"), QStringLiteral("TEXT")},
+                                {QStringLiteral("content_hash"), QString(64, u'c')},
+                                {QStringLiteral("payload_size_bytes"), 5},
+                                {QStringLiteral("created_at"), QStringLiteral("2026-01-02T03:04:05.678Z")},
+                                {QStringLiteral("preview_text"), QStringLiteral("hello")},
+                                {QStringLiteral("content"), QJsonValue()},
+                                {QStringLiteral("file_name"), QJsonValue()},
+                                {QStringLiteral("source_app"), QJsonValue()}};
+        const QString payload = QString::fromUtf8(QJsonDocument(added).toJson(QJsonDocument::Compact));
+        QVERIFY(*finish(events.ingestEvent(payload))->value);
+        // A repeated post of the same event is a success that stores nothing.
+        QVERIFY(*finish(events.ingestEvent(payload))->value);
+        QVERIFY(*finish(events.ingestMetaEvent(
+                            {{QStringLiteral("event_id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                             {QStringLiteral("event_type"), QStringLiteral("ITEM_PINNED")},
+                             {QStringLiteral("item_id"), itemId},
+                             {QStringLiteral("group_id"), QString()},
+                             {QStringLiteral("payload"), QJsonObject{{QStringLiteral("pinned"), true}}}}))
+                     ->value);
+
+        const auto feed = finish(events.getEventsFromSequence(0));
+        feed->rethrow();
+        QCOMPARE(feed->value->size(), 2);
+        const QJsonObject first = feed->value->at(0).toObject();
+        const QJsonObject second = feed->value->at(1).toObject();
+        QCOMPARE(first.value(QStringLiteral("event_id")).toString(), eventId);
+        QCOMPARE(first.value(QStringLiteral("payload")).toObject().value(QStringLiteral("preview_text")).toString(),
+                 QStringLiteral("hello"));
+        QCOMPARE(second.value(QStringLiteral("event_type")).toString(), QStringLiteral("ITEM_PINNED"));
+        QVERIFY(second.value(QStringLiteral("sequence_num")).toInteger() >
+                first.value(QStringLiteral("sequence_num")).toInteger());
+        const auto after =
+            finish(events.getEventsFromSequence(second.value(QStringLiteral("sequence_num")).toInteger()));
+        QVERIFY(after->value->isEmpty());
+
+        // An event for a team the account is not in is refused with the server's status.
+        QJsonObject foreign = added;
+        foreign[QStringLiteral("event_id")] = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        foreign[QStringLiteral("group_id")] = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const auto refused =
+            finish(events.ingestEvent(QString::fromUtf8(QJsonDocument(foreign).toJson(QJsonDocument::Compact))));
+        try {
+            refused->rethrow();
+            QFAIL("The event was accepted");
+        } catch (const HttpFailure &failure) {
+            QCOMPARE(failure.status(), 403);
+        }
     }
 
 private:

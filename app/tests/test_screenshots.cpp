@@ -1,8 +1,10 @@
+#include "support/history_screen_fixture.h"
 #include "support/ui_fixture.h"
 
 #include "presentation/app/mosswick_app.h"
 #include "presentation/app/router.h"
 #include "presentation/screens/forgot_password_screen.h"
+#include "presentation/screens/history_dialogs.h"
 #include "presentation/screens/login_screen.h"
 #include "presentation/screens/main_shell.h"
 #include "presentation/screens/settings_dialogs.h"
@@ -13,17 +15,23 @@
 #include "presentation/widgets/first_launch_dialog.h"
 #include "presentation/widgets/glass_app_bar_background.h"
 #include "presentation/widgets/glass_card.h"
+#include "presentation/widgets/history_list_model.h"
+#include "presentation/widgets/incoming_placeholder_card.h"
 #include "presentation/widgets/page_stack.h"
 #include "presentation/widgets/snack_bar.h"
 #include "presentation/widgets/text_field.h"
 #include "presentation/widgets/toggle_switch.h"
+#include "presentation/widgets/transfer_overlay.h"
 #include "presentation/widgets/update_dialog.h"
 #include "support/tokens.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QMainWindow>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -107,6 +115,43 @@ QWidget *widgetGallery()
     return page;
 }
 
+// A colourful picture standing in for a copied screenshot or photo, as PNG bytes.
+QByteArray samplePicture(int seed)
+{
+    QImage image(640, 420, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 640, 420);
+    sky.setColorAt(0, QColor::fromHsv((seed * 47) % 360, 120, 235));
+    sky.setColorAt(1, QColor::fromHsv((seed * 47 + 60) % 360, 160, 140));
+    painter.fillRect(image.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 90));
+    painter.drawEllipse(QPointF(480 - seed * 20, 120), 70, 70);
+    painter.setBrush(QColor(0, 0, 0, 60));
+    painter.drawRect(0, 300, 640, 120);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+records::TransferProgressDto
+transferRow(const char *id, const char *name, const char *direction, qint64 done, qint64 total, const char *state)
+{
+    return records::TransferProgressDto{.id = QString::fromLatin1(id),
+                                        .filename = QString::fromLatin1(name),
+                                        .direction = QString::fromLatin1(direction),
+                                        .bytesDone = done,
+                                        .bytesTotal = total,
+                                        .state = QString::fromLatin1(state),
+                                        .error = QByteArray(state) == "error"
+                                                     ? std::optional<QString>(QStringLiteral("Upload refused: 403"))
+                                                     : std::nullopt};
+}
+
 } // namespace
 
 class TestScreenshots : public QObject
@@ -144,6 +189,7 @@ private Q_SLOTS:
         signedOutScreens(themed);
         signedInScreens(themed);
         gallery();
+        historyScreens(theme == QStringLiteral("light"));
     }
 
 private:
@@ -282,6 +328,113 @@ private:
         glass->backdropChanged();
         QTRY_VERIFY(glass->hasBackdrop());
         save(&window, QStringLiteral("30_widget_gallery"));
+    }
+
+    void historyScreens(bool light)
+    {
+        HistoryScreenFixture h(*m_certificate,
+                               {{QStringLiteral("t1"), QStringLiteral("Design team")},
+                                {QStringLiteral("t2"), QStringLiteral("Release crew")}});
+        if (light)
+            h.theme.toggle();
+        AppTheme::apply(AppTheme::forMode(h.theme.state()));
+        const QString base = QStringLiteral("https://") + h.server.host() + QStringLiteral("/objects/");
+        QStringList pictures;
+        for (int i = 0; i < 7; ++i) {
+            const QString path = QStringLiteral("/objects/shot-%1.png").arg(i);
+            h.server.script(path, {StubReply{.status = 200, .body = samplePicture(i), .contentType = "image/png"}});
+            pictures.append(base + QStringLiteral("shot-%1.png").arg(i));
+        }
+        const QString me = QStringLiteral("this-device");
+        const qint64 day = 24 * 3600;
+        h.history.items = {
+            h.item(QStringLiteral("n1"),
+                   QStringLiteral("TEXT"),
+                   QStringLiteral("Standup moved to 10:30 — bring the Q3 numbers"),
+                   12,
+                   me),
+            h.item(QStringLiteral("i1"), QStringLiteral("IMAGE"), pictures[0], 2 * 3600, QStringLiteral("laptop")),
+            h.item(QStringLiteral("u1"),
+                   QStringLiteral("URL"),
+                   QStringLiteral("https://example.org/blog/2024/release-notes"),
+                   3 * 3600,
+                   me,
+                   QStringLiteral("t1")),
+            h.item(QStringLiteral("f1"),
+                   QStringLiteral("FILE_REFERENCE"),
+                   base + QStringLiteral("Q3%20plan.pdf"),
+                   6 * day + 3600,
+                   QStringLiteral("laptop"),
+                   {},
+                   false,
+                   true),
+            h.item(QStringLiteral("h1"),
+                   QStringLiteral("HTML"),
+                   QStringLiteral("<b>Launch</b> checklist: docs, changelog, store listing, screenshots for the light "
+                                  "and the dark theme, and the release e-mail"),
+                   2 * day,
+                   me),
+            h.item(QStringLiteral("p1"),
+                   QStringLiteral("TEXT"),
+                   QStringLiteral("ssh deploy@build-03.internal -p 2222"),
+                   9 * day,
+                   me,
+                   {},
+                   true,
+                   true),
+        };
+        for (int i = 1; i < 7; ++i) {
+            h.history.items.append(h.item(QStringLiteral("g%1").arg(i),
+                                          QStringLiteral("IMAGE"),
+                                          pictures[i],
+                                          (i == 1 ? 20 : i * 5 * 3600 + (i == 3 ? 6 * day : 0)),
+                                          me,
+                                          {},
+                                          i == 2,
+                                          i == 4));
+        }
+        HistoryScreen *screen = h.open();
+        QTRY_VERIFY_WITH_TIMEOUT(h.images.status(pictures[0]) == ImageCache::Status::ready, 30'000);
+        h.settle();
+        save(&h.window, QStringLiteral("40_history_list"));
+
+        screen->openActionsFor(3);
+        save(&h.window, QStringLiteral("41_history_action_sheet"));
+        closeOverlays(&h.window);
+
+        auto clearing = screen->_openClearDialog();
+        save(&h.window, QStringLiteral("42_history_clear_dialog"));
+        closeOverlays(&h.window);
+
+        h.notifier.setFilter(QStringLiteral("IMAGE"));
+        h.settle();
+        // Cells fetch their pictures once painted; wait for those on screen.
+        QListView *grid = screen->grid();
+        for (int row = 0; row < screen->model()->rowCount(); ++row) {
+            if (grid->viewport()->rect().intersects(grid->visualRect(screen->model()->index(row)))) {
+                const QString picture = screen->model()->row(row).item->previewText;
+                QTRY_VERIFY_WITH_TIMEOUT(h.images.status(picture) == ImageCache::Status::ready, 30'000);
+            }
+        }
+        h.settle();
+        save(&h.window, QStringLiteral("43_history_image_grid"));
+
+        h.notifier.setFilter(std::nullopt);
+        h.core.placeholders = {{.itemId = QStringLiteral("in1"), .contentType = QStringLiteral("IMAGE")},
+                               {.itemId = QStringLiteral("in2"), .contentType = QStringLiteral("TEXT")}};
+        h.core.transfers = {{transferRow("a", "holiday-photo.png", "upload", 1536, 3145728, "running"),
+                             transferRow("b", "Q3 plan.pdf", "download", 786432, 0, "running"),
+                             transferRow("c", "diagram.png", "upload", 52000, 52000, "done"),
+                             transferRow("d", "archive.zip", "upload", 10, 100, "error")}};
+        h.clock.advance(std::chrono::milliseconds(1000));
+        h.settle();
+        for (IncomingPlaceholderCard *card : screen->placeholderCards())
+            card->setPhase(0.15);
+        save(&h.window, QStringLiteral("44_history_incoming_and_transfers"));
+
+        screen->openGroupSheet();
+        save(&h.window, QStringLiteral("45_history_group_sheet"));
+        closeOverlays(&h.window);
     }
 
     std::unique_ptr<TestCertificate> m_certificate;

@@ -58,6 +58,13 @@ class TestHistoryEngine : public QObject
     QTemporaryDir m_dir;
     int m_files = 0;
 
+    static QByteArray contentOf(Device &device, const QString &itemId)
+    {
+        core::Statement select = device.db->prepare("SELECT content FROM item_contents WHERE item_id = ?1");
+        select.bind(1, itemId);
+        return select.step() ? select.blob(0) : QByteArray();
+    }
+
     QString newPath() { return m_dir.filePath(QStringLiteral("db%1.sqlite").arg(++m_files)); }
 
 private Q_SLOTS:
@@ -77,16 +84,21 @@ private Q_SLOTS:
             if (fromVersion >= 1)
                 old->exec("INSERT INTO settings (key, value) VALUES ('kept', 'yes')");
             if (fromVersion >= 2)
-                old->exec("INSERT INTO items (id, content_type, content_hash, payload_size_bytes, preview_text, "
-                          "origin_device_id, created_at, created_at_ms) "
-                          "VALUES ('old-item', 'TEXT', 'h', 3, 'old', 'd', '2025-01-01T00:00:00.000Z', 1)");
+                old->exec("INSERT INTO items (id, content_type, content_hash, content, payload_size_bytes, "
+                          "preview_text, origin_device_id, created_at, created_at_ms) "
+                          "VALUES ('old-item', 'TEXT', 'h', X'6f6c64', 3, 'old', 'd', '2025-01-01T00:00:00.000Z', 1)");
         }
         Device device(path, QStringLiteral("d"));
         QCOMPARE(device.db->userVersion(), core::latestSchemaVersion());
         if (fromVersion >= 1)
             QCOMPARE(device.settings.get(QStringLiteral("kept")), QStringLiteral("yes"));
-        if (fromVersion >= 2)
+        if (fromVersion >= 2) {
             QCOMPARE(device.previews(), QStringList{QStringLiteral("old")});
+            // The content moved out of the row and goes with its item.
+            QCOMPARE(contentOf(device, QStringLiteral("old-item")), QByteArray("old"));
+            device.engine.remove(QStringLiteral("old-item"), device.id);
+            QCOMPARE(contentOf(device, QStringLiteral("old-item")), QByteArray());
+        }
         // Every table of the latest schema works.
         device.add(QStringLiteral("new"));
         device.engine.setPinned(idOf(device, QStringLiteral("new")), device.id, true);
@@ -191,6 +203,37 @@ private Q_SLOTS:
         device.add(QString(core::HistoryEngine::MaxSyncedTextBytes + 1, QLatin1Char('x')));
         QCOMPARE(device.engine.pendingPayloads().size(), 3);
         QCOMPARE(device.engine.status().outboundQueueDepth, 3U);
+    }
+
+    // Receivers show an announced upload until the item with the announced id arrives.
+    void anUploadIsAnnouncedUnderTheIdItsItemGets()
+    {
+        Device device(newPath(), QStringLiteral("dev-a"));
+        device.settings.set(QStringLiteral("active_group_ids"), QStringLiteral("t1"));
+        const QByteArray image("png bytes");
+        const auto reserved = device.engine.reserveUpload(core::contentHash(image), device.id);
+        QCOMPARE(reserved.groupIds, (texts({"", "t1"})));
+        const core::NewContent uploaded{QStringLiteral("IMAGE"), image, QStringLiteral("https://link"), {}, {}};
+        QCOMPARE(device.engine.addUploaded(uploaded, device.id, reserved.itemId).itemId, reserved.itemId);
+        QCOMPARE(device.engine.pendingPayloads().size(), 2);
+        for (const QString &payload : device.engine.pendingPayloads())
+            QCOMPARE(parse(payload)[QStringLiteral("item_id")].toString(), reserved.itemId);
+
+        // The same content again: its item is already synced, so nothing is announced and nothing queued.
+        const auto again = device.engine.reserveUpload(core::contentHash(image), device.id);
+        QCOMPARE(again.itemId, reserved.itemId);
+        QVERIFY(again.groupIds.isEmpty());
+
+        // A captured image waiting for its upload keeps its id.
+        device.clock.advance(1000);
+        const QByteArray captured("captured png");
+        const QString waiting =
+            device.engine.add({QStringLiteral("IMAGE"), captured, QString(), {}, {}}, device.id).itemId;
+        QCOMPARE(device.engine.reserveUpload(core::contentHash(captured), device.id).itemId, waiting);
+
+        // While sync is off there is nobody to tell.
+        device.settings.set(QStringLiteral("sync_enabled"), QStringLiteral("false"));
+        QVERIFY(device.engine.reserveUpload(core::contentHash("other"), device.id).groupIds.isEmpty());
     }
 
     void markingRemovesFromTheQueues()

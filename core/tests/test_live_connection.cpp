@@ -75,6 +75,8 @@ class TestLiveConnection : public QObject
     QStringList m_applied;
     QStringList m_pending;
     QStringList m_synced;
+    QStringList m_pendingMeta;
+    QStringList m_metaSynced;
     qint64 m_now = 1000;
 
     LiveConnectionHooks hooks()
@@ -89,6 +91,11 @@ class TestLiveConnection : public QObject
         h.markSynced = [this](const QString &eventId) {
             m_synced.append(eventId);
             m_pending.removeIf([&](const QString &p) { return p.contains(eventId); });
+        };
+        h.pendingMetaEvents = [this] { return m_pendingMeta; };
+        h.markMetaSynced = [this](const QString &opId) {
+            m_metaSynced.append(opId);
+            m_pendingMeta.removeIf([&](const QString &p) { return p.contains(opId); });
         };
         h.nowMs = [this] { return m_now; };
         return h;
@@ -191,17 +198,94 @@ private Q_SLOTS:
         connection.sendPending();
         m_peer.send(
             {{QStringLiteral("type"), QStringLiteral("ack")}, {QStringLiteral("event_id"), QStringLiteral("e1")}});
-        m_peer.send({{QStringLiteral("type"), QStringLiteral("reject")},
-                     {QStringLiteral("event_id"), QStringLiteral("e2")},
-                     {QStringLiteral("error"), QStringLiteral("not a member")}});
         QTRY_COMPARE(m_synced, QStringList{QStringLiteral("e1")});
-        connection.sendPending();
-        QTest::qWait(50);
         QCOMPARE(m_peer.received.size(), 2);
-        // The refused event stays queued for the application's upload.
-        QCOMPARE(m_pending.size(), 1);
         m_peer.received.clear();
         m_pending.clear();
+        m_synced.clear();
+    }
+
+    void refusedEventsWaitForTheUploadAndPassingFailuresAreRetried_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sentAgain");
+        QTest::newRow("not a member") << 403 << false;
+        QTest::newRow("malformed") << 400 << false;
+        QTest::newRow("taken by another account") << 409 << false;
+        QTest::newRow("too large") << 413 << false;
+        QTest::newRow("server failure") << 500 << true;
+        QTest::newRow("unavailable") << 503 << true;
+        QTest::newRow("too many requests") << 429 << true;
+    }
+    void refusedEventsWaitForTheUploadAndPassingFailuresAreRetried()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, sentAgain);
+        m_pending = {QStringLiteral("{\"event_id\":\"e3\",\"item_id\":\"i3\"}")};
+        LiveConnection connection(nullptr, hooks(), m_board);
+        connection.start();
+        QTRY_COMPARE(m_peer.received.size(), 1);
+        m_peer.send({{QStringLiteral("type"), QStringLiteral("error")},
+                     {QStringLiteral("event_id"), QStringLiteral("e3")},
+                     {QStringLiteral("status"), status},
+                     {QStringLiteral("message"), QStringLiteral("refused")}});
+        if (sentAgain) {
+            // After the first wait of the back-off (250 ms at most), the event goes again and can be acknowledged.
+            QTRY_COMPARE(m_peer.received.size(), 2);
+            m_peer.send(
+                {{QStringLiteral("type"), QStringLiteral("ack")}, {QStringLiteral("event_id"), QStringLiteral("e3")}});
+            QTRY_COMPARE(m_synced, QStringList{QStringLiteral("e3")});
+        } else {
+            // A ping answered proves the error was read; nudges send nothing, and the event stays queued.
+            m_peer.send({{QStringLiteral("type"), QStringLiteral("ping")}});
+            QTRY_COMPARE(m_peer.received.size(), 2);
+            connection.sendPending();
+            m_peer.send({{QStringLiteral("type"), QStringLiteral("ping")}});
+            QTRY_COMPARE(m_peer.received.size(), 3);
+            QVERIFY(std::ranges::none_of(m_peer.received.mid(1), [](const QJsonObject &message) {
+                return message.value(QStringLiteral("type")).toString() == QStringLiteral("event");
+            }));
+            QCOMPARE(m_pending.size(), 1);
+            QVERIFY(connection.isConnected());
+        }
+        m_peer.received.clear();
+        m_pending.clear();
+        m_synced.clear();
+    }
+
+    void sendsChangesWithoutTheirOpIdAndAnnouncesUploads()
+    {
+        m_pendingMeta = {QStringLiteral("{\"op_id\":\"op-1\",\"event_id\":\"m1\",\"event_type\":\"ITEM_PINNED\","
+                                        "\"item_id\":\"i1\",\"group_id\":\"\",\"payload\":{\"pinned\":true}}")};
+        LiveConnection connection(nullptr, hooks(), m_board);
+        connection.start();
+        QTRY_COMPARE(m_peer.received.size(), 1);
+        QCOMPARE(m_peer.received[0].value(QStringLiteral("type")).toString(), QStringLiteral("meta"));
+        const QJsonObject change = m_peer.received[0].value(QStringLiteral("event")).toObject();
+        QCOMPARE(change.keys(),
+                 (QStringList{QStringLiteral("event_id"),
+                              QStringLiteral("event_type"),
+                              QStringLiteral("group_id"),
+                              QStringLiteral("item_id"),
+                              QStringLiteral("payload")}));
+        m_peer.send(
+            {{QStringLiteral("type"), QStringLiteral("ack")}, {QStringLiteral("event_id"), QStringLiteral("m1")}});
+        QTRY_COMPARE(m_metaSynced, QStringList{QStringLiteral("op-1")});
+        QVERIFY(m_synced.isEmpty());
+
+        connection.announce(
+            {QStringLiteral("i9"), QStringLiteral("IMAGE"), 4096, {QString(), QStringLiteral("team-1")}});
+        QTRY_COMPARE(m_peer.received.size(), 3);
+        for (int i : {1, 2}) {
+            const QJsonObject announce = m_peer.received[i];
+            QCOMPARE(announce.value(QStringLiteral("type")).toString(), QStringLiteral("announce"));
+            QCOMPARE(announce.value(QStringLiteral("item_id")).toString(), QStringLiteral("i9"));
+            QCOMPARE(announce.value(QStringLiteral("content_type")).toString(), QStringLiteral("IMAGE"));
+            QCOMPARE(announce.value(QStringLiteral("payload_size_bytes")).toInteger(), 4096);
+        }
+        QCOMPARE(m_peer.received[2].value(QStringLiteral("group_id")).toString(), QStringLiteral("team-1"));
+        m_peer.received.clear();
+        m_metaSynced.clear();
     }
 
     void reconnectsWithAFreshTokenAfterTheServerGoes()

@@ -10,8 +10,11 @@
 #include "tandril/failure.h"
 #include "tandril/sigv4/digest.h"
 
+#include <utime.h>
+
 #include <QBuffer>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -381,6 +384,46 @@ private Q_SLOTS:
             QCOMPARE(file.readAll(), payload);
         }
         QVERIFY(paths[0] != paths[1]);
+    }
+
+    // Downloads older than the age limit go; then the oldest go while the folder is over its size limit; the
+    // youngest stay whatever the size (their file may be on the clipboard).
+    void oldDownloadsArePruned()
+    {
+        DownloadFolder folder(m_dir.filePath(QStringLiteral("pruned")));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QHash<QString, QString> paths;
+        const QList<std::pair<QString, qint64>> ages{{QStringLiteral("eight days"), 8 * 24 * 3600},
+                                                     {QStringLiteral("two days"), 2 * 24 * 3600},
+                                                     {QStringLiteral("two hours"), 2 * 3600},
+                                                     {QStringLiteral("ten minutes"), 600}};
+        for (const auto &[name, age] : ages) {
+            auto placement = folder.place(name);
+            placement->file().write(QByteArray(600, 'x'));
+            paths[name] = QFileInfo(placement->commit()).absolutePath();
+        }
+        // Aged only once all are in place: placing prunes too.
+        for (const auto &[name, age] : ages) {
+            const std::time_t at = now.addSecs(-age).toSecsSinceEpoch();
+            const utimbuf times{at, at};
+            QCOMPARE(::utime(QFile::encodeName(paths[name]).constData(), &times), 0);
+        }
+        const auto kept = [&] {
+            QStringList names;
+            for (const auto &[name, age] : ages) {
+                if (QFileInfo::exists(paths[name]))
+                    names.append(name);
+            }
+            return names;
+        };
+
+        QCOMPARE(folder.prune(now, 1300), 2);
+        QCOMPARE(kept(), (QStringList{QStringLiteral("two hours"), QStringLiteral("ten minutes")}));
+        QCOMPARE(folder.prune(now, 0), 1);
+        QCOMPARE(kept(), QStringList{QStringLiteral("ten minutes")});
+        // Nothing outside the download folder is touched, and an empty folder is no error.
+        QVERIFY(QFileInfo::exists(m_dir.filePath(QStringLiteral("pruned"))));
+        QCOMPARE(DownloadFolder(m_dir.filePath(QStringLiteral("none"))).prune(now), 0);
     }
 
     void aFailedDownloadLeavesNothingBehind()

@@ -1,6 +1,7 @@
 #include "application/providers.h"
 
 #include "application/clipboard_service.h"
+#include "application/history/history_screen_core.h"
 #include "application/package_info.h"
 #include "application/sync_service.h"
 #include "application/team_service.h"
@@ -15,6 +16,7 @@
 #include "infrastructure/api/session_keeper.h"
 #include "infrastructure/api/team_api_service.h"
 #include "infrastructure/bridge/bridge_history_core.h"
+#include "infrastructure/bridge/bridge_history_screen_core.h"
 #include "infrastructure/bridge/bridge_sync_core.h"
 #include "infrastructure/bridge/clipboard_bridge.h"
 #include "infrastructure/bridge/sync_bridge.h"
@@ -42,6 +44,13 @@ Providers::Providers(DeploymentConfig config)
       clipboardBridgeProvider([] { return std::make_unique<ClipboardBridge>(); }),
       syncCoreProvider([this] { return std::make_unique<BridgeSyncCore>(syncBridgeProvider()); }),
       historyCoreProvider([this] { return std::make_unique<BridgeHistoryCore>(clipboardBridgeProvider()); }),
+      historyScreenCoreProvider([this] {
+          return std::make_unique<BridgeHistoryScreenCore>(
+              ObjectStorageSettings{.region = m_config.s3Region,
+                                    .accessKeyId = m_config.s3AccessKeyId,
+                                    .secretAccessKey = m_config.s3SecretAccessKey,
+                                    .bucket = m_config.s3Bucket});
+      }),
       syncProvider([this] {
           return std::make_unique<SyncNotifier>(
               syncCoreProvider(), settingsStore(), mosswickApiServiceProvider(), clock());

@@ -13,6 +13,7 @@ class ClipboardNotifier;
 class Clock;
 class DeviceApiService;
 class HistoryCore;
+class HistoryScreenCore;
 class HttpTransport;
 class MosswickApiService;
 class SessionKeeper;
@@ -63,6 +64,7 @@ public:
     Provider<ClipboardBridge> clipboardBridgeProvider;
     Provider<SyncCore> syncCoreProvider;
     Provider<HistoryCore> historyCoreProvider;
+    Provider<HistoryScreenCore> historyScreenCoreProvider; // with the object-storage settings
 
     // The state holders and the update check.
     Provider<SyncNotifier> syncProvider;

@@ -80,7 +80,8 @@ std::optional<QString> HistoryEngine::existingItemFor(const QString &hash, const
     return std::nullopt;
 }
 
-HistoryEngine::AddResult HistoryEngine::add(const NewContent &content, const QString &originDeviceId)
+HistoryEngine::AddResult
+HistoryEngine::add(const NewContent &content, const QString &originDeviceId, const QString &newItemId)
 {
     if (!isKnownContentType(content.contentType))
         throw Failure(QStringLiteral("Unknown content type \"%1\"").arg(content.contentType));
@@ -91,19 +92,23 @@ HistoryEngine::AddResult HistoryEngine::add(const NewContent &content, const QSt
     return m_db.transaction([&]() -> AddResult {
         if (const std::optional<QString> existing = existingItemFor(hash, originDeviceId))
             return {*existing, false};
+        if (!newItemId.isEmpty()) {
+            Statement known = m_db.prepare("SELECT 1 FROM items WHERE id = ?1");
+            if (known.bind(1, newItemId).step())
+                return {newItemId, false};
+        }
 
         const bool isText = isTextContentType(content.contentType);
         const bool sync = syncEnabled();
         const bool localOnly = !sync || (isText && content.content.size() > MaxSyncedTextBytes);
         const std::int64_t now = nextCreationTime(originDeviceId);
-        const QString id = newId();
-        m_db.prepare("INSERT INTO items (id, content_type, content_hash, content, payload_size_bytes, preview_text, "
+        const QString id = newItemId.isEmpty() ? newId() : newItemId;
+        m_db.prepare("INSERT INTO items (id, content_type, content_hash, payload_size_bytes, preview_text, "
                      "file_name, origin_device_id, source_app, created_at, created_at_ms, group_id, local_only, "
-                     "awaiting_upload) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, '', ?12, ?13)")
+                     "awaiting_upload) VALUES (?1, ?2, ?3, ?5, ?6, ?7, ?8, ?9, ?10, ?11, '', ?12, ?13)")
             .bind(1, id)
             .bind(2, content.contentType)
             .bind(3, hash)
-            .bind(4, content.content)
             .bind(5, std::int64_t(content.content.size()))
             .bind(6, content.previewText)
             .bind(7, content.fileName)
@@ -114,6 +119,7 @@ HistoryEngine::AddResult HistoryEngine::add(const NewContent &content, const QSt
             .bind(12, std::int64_t(localOnly))
             .bind(13, std::int64_t(!isText && !localOnly))
             .run();
+        storeContent(id, content.content);
         // Images and files are announced once their content is uploaded, since their preview is the link.
         if (isText && !localOnly)
             queueItemEvents(id, QStringList{QString()} + activeGroups());
@@ -122,11 +128,19 @@ HistoryEngine::AddResult HistoryEngine::add(const NewContent &content, const QSt
     });
 }
 
+void HistoryEngine::storeContent(const QString &itemId, const QByteArray &content)
+{
+    if (content.isEmpty())
+        return;
+    m_db.prepare("INSERT INTO item_contents (item_id, content) VALUES (?1, ?2)").bind(1, itemId).bind(2, content).run();
+}
+
 void HistoryEngine::queueItemEvents(const QString &itemId, const QStringList &groups)
 {
-    Statement select = m_db.prepare("SELECT id, content_type, content_hash, content, payload_size_bytes, "
-                                    "preview_text, file_name, origin_device_id, source_app, created_at "
-                                    "FROM items WHERE id = ?1");
+    Statement select = m_db.prepare("SELECT id, content_type, content_hash, "
+                                    "(SELECT content FROM item_contents WHERE item_id = items.id), "
+                                    "payload_size_bytes, preview_text, file_name, origin_device_id, source_app, "
+                                    "created_at FROM items WHERE id = ?1");
     select.bind(1, itemId);
     if (!select.step())
         return;
@@ -151,6 +165,8 @@ void HistoryEngine::queueItemEvents(const QString &itemId, const QStringList &gr
             .bind(3, event.toJson())
             .run();
     }
+    if (m_queued && !groups.isEmpty())
+        m_queued();
 }
 
 void HistoryEngine::enforceRetention()

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <functional>
+
 namespace tandril::core {
 
 class Clock;
@@ -21,6 +23,10 @@ class HistoryEngine
 public:
     HistoryEngine(Database &db, SettingsStore &settings, const Clock &clock);
 
+    // Called whenever an event or change is queued, before the caller's transaction ends (the caller's lock is
+    // still held): the live connection sends it on as soon as it can read it.
+    void setQueueListener(std::function<void()> listener) { m_queued = std::move(listener); }
+
     // --- adding (history_engine.cpp)
     struct AddResult
     {
@@ -29,10 +35,20 @@ public:
     };
     // Adds content from this device. Content equal to the newest item, or to an item another device sent, gives
     // back that item instead of a new one (and queues nothing).
-    AddResult add(const NewContent &content, const QString &originDeviceId);
+    // A new item takes newItemId when one is given.
+    AddResult add(const NewContent &content, const QString &originDeviceId, const QString &newItemId = {});
     // Adds an image or file whose content is already in object storage (its previewText is the link) and queues it
     // like text at once (core/src/transfers/uploaded_item.cpp).
-    AddResult addUploaded(const NewContent &content, const QString &originDeviceId);
+    AddResult addUploaded(const NewContent &content, const QString &originDeviceId, const QString &newItemId = {});
+    // Before an upload of content with this hash: the id its item will have (give it to addUploaded), and the
+    // scopes its events will go to, none when no event will follow (sync off, or the content already has a
+    // synced item).
+    struct UploadReservation
+    {
+        QString itemId;
+        QStringList groupIds;
+    };
+    UploadReservation reserveUpload(const QString &contentHash, const QString &originDeviceId);
     // Remembers content the core itself put on the clipboard from another device's item, so capturing it again
     // adds nothing.
     void notePlacedOnClipboard(const QByteArray &content);
@@ -73,6 +89,8 @@ private:
     QStringList activeGroups();
     QString userId();
     void queueItemEvents(const QString &itemId, const QStringList &groups);
+    // Content lives apart from the item's row (see the schema's version 5); nothing is stored for none.
+    void storeContent(const QString &itemId, const QByteArray &content);
     void
     queueMetaEvent(const QString &eventType, const QString &itemId, const QString &groupId, const QJsonObject &payload);
     void enforceRetention();
@@ -84,6 +102,7 @@ private:
     const Clock &m_clock;
     // Hashes of content placed on the clipboard from other devices' items, newest last.
     QStringList m_placedHashes;
+    std::function<void()> m_queued;
 };
 
 } // namespace tandril::core

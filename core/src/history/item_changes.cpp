@@ -44,6 +44,8 @@ void HistoryEngine::queueMetaEvent(const QString &eventType,
         .bind(1, opId)
         .bind(2, metaEventJson(opId, newId(), eventType, itemId, groupId, payload))
         .run();
+    if (m_queued)
+        m_queued();
 }
 
 void HistoryEngine::setPinned(const QString &itemId, const QString &, bool pinned)

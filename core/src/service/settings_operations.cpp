@@ -19,6 +19,7 @@ wire::Nothing CoreService::handle(ops::initAppCore, const ops::initAppCore::Args
         m_db = std::move(db);
         m_settings = std::make_unique<SettingsStore>(*m_db);
         m_history = std::make_unique<HistoryEngine>(*m_db, *m_settings, *m_clock);
+        m_history->setQueueListener([this] { m_live->outgoingQueued(); });
         m_watcher = ClipboardWatcher::startIfPossible([this](const ClipboardReading &reading) { captured(reading); });
     }
     m_deviceId = args.deviceId;

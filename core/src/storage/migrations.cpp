@@ -96,6 +96,23 @@ constexpr std::array steps = {
             updated_at_ms INTEGER NOT NULL
         );
     )sql",
+    // 4 -> 5: content moves out of the items' rows. A history read lists every column after it, and SQLite reaches
+    // those only by walking a large image's or file's overflow pages, on every read. The listing order gets the id
+    // as its last key, so a read streams in index order instead of sorting.
+    R"sql(
+        CREATE TABLE item_contents (
+            item_id TEXT PRIMARY KEY NOT NULL,
+            content BLOB NOT NULL
+        );
+        INSERT INTO item_contents (item_id, content) SELECT id, content FROM items WHERE content IS NOT NULL;
+        UPDATE items SET content = NULL WHERE content IS NOT NULL;
+        CREATE TRIGGER item_contents_follow_items AFTER DELETE ON items
+        BEGIN
+            DELETE FROM item_contents WHERE item_id = old.id;
+        END;
+        DROP INDEX items_by_order;
+        CREATE INDEX items_in_order ON items (is_pinned DESC, created_at_ms DESC, id DESC);
+    )sql",
 };
 
 } // namespace

@@ -68,13 +68,12 @@ void applyItemAdded(Database &db, const Clock &clock, const ReplayEvent &event)
     const double size = p.value(QLatin1String("payload_size_bytes")).toDouble(double(content.size()));
     const QString origin = optionalText(p, "origin_device_id").value_or(event.deviceId);
 
-    db.prepare("INSERT INTO items (id, content_type, content_hash, content, payload_size_bytes, preview_text, "
+    db.prepare("INSERT INTO items (id, content_type, content_hash, payload_size_bytes, preview_text, "
                "file_name, origin_device_id, source_app, created_at, created_at_ms, group_id) "
-               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)")
+               "VALUES (?1, ?2, ?3, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)")
         .bind(1, event.itemId)
         .bind(2, contentType)
         .bind(3, hash)
-        .bind(4, content)
         .bind(5, std::int64_t(size))
         .bind(6, preview)
         .bind(7, optionalText(p, "file_name"))
@@ -84,6 +83,12 @@ void applyItemAdded(Database &db, const Clock &clock, const ReplayEvent &event)
         .bind(11, createdMs)
         .bind(12, event.groupId)
         .run();
+    if (!content.isEmpty()) {
+        db.prepare("INSERT INTO item_contents (item_id, content) VALUES (?1, ?2)")
+            .bind(1, event.itemId)
+            .bind(2, content)
+            .run();
+    }
     applyStoredFlags(db, event.itemId);
     db.prepare("DELETE FROM incoming_placeholders WHERE item_id = ?1").bind(1, event.itemId).run();
 }

@@ -103,6 +103,8 @@ QCoro::Task<QString> ContentTransfers::upload(QIODevice *body,
 {
     TransferScope transfer(m_registry, name, TransferRegistry::Direction::Upload, content.sizeBytes);
     try {
+        if (m_starting)
+            content.itemId = m_starting(content);
         const QString key = newObjectKey(name);
         co_await m_store.putObject(config,
                                    key,

@@ -27,10 +27,14 @@ struct UploadedContent
     // The content itself, kept in the local history like captured content.
     QByteArray content;
     std::optional<QString> fileName;
+    // The id the item is to have, chosen when the upload started (empty: any new id).
+    QString itemId;
 };
 
 // Adds the item for uploaded content to the history and returns its id; throws Failure.
 using ItemRecorder = std::function<QString(const UploadedContent &)>;
+// Told that an upload is about to start (the link is still empty); returns the id the item will have, or "".
+using UploadStarting = std::function<QString(const UploadedContent &)>;
 
 // Moves images and files between this device and object storage, reporting each move in the registry. Runs on
 // the worker thread; every step throws Failure with a text for the user.
@@ -53,6 +57,7 @@ public:
     QCoro::Task<QString> download(QUrl url, QString name);
 
     const DownloadFolder &folder() const { return m_folder; }
+    void setUploadStarting(UploadStarting starting) { m_starting = std::move(starting); }
 
     // Files are kept in the local history too, so they are limited like captured files.
     static constexpr qint64 maxFileBytes = 5 * 1024 * 1024;
@@ -69,6 +74,7 @@ private:
     ObjectStoreClient &m_store;
     TransferRegistry &m_registry;
     DownloadFolder m_folder;
+    UploadStarting m_starting;
 };
 
 // "png", "JPG", ... kept when short and plain; anything else becomes "bin".

@@ -17,10 +17,58 @@ QString DownloadFolder::defaultRoot()
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/downloads");
 }
 
+namespace {
+
+struct StoredDownload
+{
+    QString path;
+    QDateTime modified;
+    qint64 bytes = 0;
+};
+
+// The downloads under root, oldest first. Each is a folder made by place(); nothing else is looked at.
+QList<StoredDownload> storedDownloads(const QString &root)
+{
+    QList<StoredDownload> found;
+    const QFileInfoList folders =
+        QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Time);
+    for (const QFileInfo &folder : folders) {
+        StoredDownload download{folder.absoluteFilePath(), folder.lastModified(), 0};
+        for (const QFileInfo &file : QDir(download.path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            download.bytes += file.size();
+        found.prepend(download);
+    }
+    return found;
+}
+
+} // namespace
+
+int DownloadFolder::prune(const QDateTime &now, qint64 totalBytesLimit, qint64 maxAge, qint64 keepYoungerThan) const
+{
+    const QList<StoredDownload> downloads = storedDownloads(m_root);
+    qint64 total = 0;
+    for (const StoredDownload &download : downloads)
+        total += download.bytes;
+    int removed = 0;
+    for (const StoredDownload &download : downloads) {
+        const qint64 age = download.modified.secsTo(now);
+        if (age < keepYoungerThan)
+            break; // oldest first: the rest are younger still
+        if (age <= maxAge && total <= totalBytesLimit)
+            continue;
+        if (QDir(download.path).removeRecursively()) {
+            total -= download.bytes;
+            ++removed;
+        }
+    }
+    return removed;
+}
+
 std::unique_ptr<DownloadFolder::Placement> DownloadFolder::place(const QString &name)
 {
     if (!QDir().mkpath(m_root))
         throw Failure(QStringLiteral("Cannot create the download folder"));
+    prune(QDateTime::currentDateTimeUtc());
     QFile::setPermissions(m_root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     std::unique_ptr<Placement> placement(new Placement);
     placement->m_folder = m_root + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces);

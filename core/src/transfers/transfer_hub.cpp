@@ -46,8 +46,12 @@ QString nameOr(const QString &name, const QUrl &url, const QString &fallback)
 
 } // namespace
 
-TransferHub::TransferHub(std::function<QString()> endpoint, ItemRecorder record, PlacementNote note)
-    : m_endpoint(std::move(endpoint)), m_record(std::move(record)), m_note(std::move(note))
+TransferHub::TransferHub(std::function<QString()> endpoint,
+                         UploadStarting starting,
+                         ItemRecorder record,
+                         PlacementNote note)
+    : m_endpoint(std::move(endpoint)), m_starting(std::move(starting)), m_record(std::move(record)),
+      m_note(std::move(note))
 {}
 
 TransferHub::~TransferHub() = default;
@@ -57,7 +61,10 @@ void TransferHub::attachWorker(QObject *workerContext)
     m_context = workerContext;
     QMetaObject::invokeMethod(
         workerContext,
-        [this, workerContext] { m_network = new NetworkServices(workerContext, m_registry); },
+        [this, workerContext] {
+            m_network = new NetworkServices(workerContext, m_registry);
+            m_network->content().setUploadStarting(m_starting);
+        },
         Qt::QueuedConnection);
 }
 

@@ -20,9 +20,10 @@ class NetworkServices;
 class TransferHub
 {
 public:
-    // endpoint returns the "s3_endpoint" setting ("" for AWS); record adds the item for an upload; note is told
-    // what is placed on the clipboard (on the GUI thread, before it is placed).
-    TransferHub(std::function<QString()> endpoint, ItemRecorder record, PlacementNote note);
+    // endpoint returns the "s3_endpoint" setting ("" for AWS); starting is told of each upload before it runs;
+    // record adds the item for an upload; note is told what is placed on the clipboard (on the GUI thread, before
+    // it is placed).
+    TransferHub(std::function<QString()> endpoint, UploadStarting starting, ItemRecorder record, PlacementNote note);
     ~TransferHub();
 
     // Creates the network objects on the worker thread, as the first job queued there.
@@ -45,6 +46,7 @@ private:
     QCoro::Task<wire::Nothing> downloadThenPlace(QUrl url, QString name, Placement place);
 
     std::function<QString()> m_endpoint;
+    UploadStarting m_starting;
     ItemRecorder m_record;
     PlacementNote m_note;
     TransferRegistry m_registry;

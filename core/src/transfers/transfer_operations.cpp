@@ -19,12 +19,19 @@ std::unique_ptr<TransferHub> CoreService::makeTransferHub()
         std::lock_guard guard(m_mutex);
         return settings().get(QString::fromLatin1(endpointKey)).value_or(QString());
     };
+    // The scopes' other devices learn of the upload before it runs, under the id the item will have.
+    auto starting = [this](const UploadedContent &uploaded) {
+        std::lock_guard guard(m_mutex);
+        const HistoryEngine::UploadReservation reserved =
+            history().reserveUpload(uploaded.contentHash, uploaded.originDeviceId);
+        if (!reserved.groupIds.isEmpty())
+            m_live->announce({reserved.itemId, uploaded.contentType, uploaded.sizeBytes, reserved.groupIds});
+        return reserved.itemId;
+    };
     auto record = [this](const UploadedContent &uploaded) {
         std::lock_guard guard(m_mutex);
         NewContent content{uploaded.contentType, uploaded.content, uploaded.link, uploaded.fileName, std::nullopt};
-        const QString itemId = history().addUploaded(content, uploaded.originDeviceId).itemId;
-        m_live->outgoingQueued();
-        return itemId;
+        return history().addUploaded(content, uploaded.originDeviceId, uploaded.itemId).itemId;
     };
     auto note = [this](const QMimeData &placed) {
         const ClipboardReading reading = readClipboard(placed);
@@ -34,7 +41,7 @@ std::unique_ptr<TransferHub> CoreService::makeTransferHub()
         for (const NewContent &content : reading.contents)
             m_history->notePlacedOnClipboard(content.content);
     };
-    return std::make_unique<TransferHub>(endpoint, record, note);
+    return std::make_unique<TransferHub>(endpoint, starting, record, note);
 }
 
 void CoreService::attachWorker(QObject *workerContext)

@@ -17,8 +17,12 @@ namespace {
 constexpr int pingIntervalMs = 20000;
 // Without any frame or pong for this long the connection is taken as dead and replaced.
 constexpr qint64 silenceLimitMs = 45000;
-// Events queued without a nudge (captured on another thread) still leave within this.
-constexpr int outgoingPollMs = 1000;
+
+// Statuses the server gives for a passing condition: worth sending again later on the same connection.
+bool isTransient(int status)
+{
+    return status <= 0 || status >= 500 || status == 408 || status == 429;
+}
 
 QString itemIdOf(const QJsonObject &event)
 {
@@ -41,7 +45,8 @@ LiveConnection::LiveConnection(QObject *parent, LiveConnectionHooks hooks, Place
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &LiveConnection::connectNow);
     connect(&m_ping, &QTimer::timeout, this, &LiveConnection::checkAlive);
-    connect(&m_outgoingPoll, &QTimer::timeout, this, &LiveConnection::sendPending);
+    m_resend.setSingleShot(true);
+    connect(&m_resend, &QTimer::timeout, this, &LiveConnection::sendPending);
     connect(&m_socket, &QWebSocket::connected, this, &LiveConnection::onConnected);
     connect(&m_socket, &QWebSocket::disconnected, this, &LiveConnection::onDisconnected);
     connect(&m_socket, &QWebSocket::textMessageReceived, this, &LiveConnection::onMessage);
@@ -107,9 +112,10 @@ void LiveConnection::onConnected()
     m_failures = 0;
     m_connected = true;
     m_inFlight.clear();
+    m_metaOps.clear();
+    m_transientRefusals = 0;
     m_lastHeardMs = m_hooks.nowMs();
     m_ping.start(pingIntervalMs);
-    m_outgoingPoll.start(outgoingPollMs);
     Q_EMIT connectedChanged(true);
     sendPending();
 }
@@ -119,9 +125,10 @@ void LiveConnection::onDisconnected()
     const bool wasConnected = m_connected;
     m_connected = false;
     m_ping.stop();
-    m_outgoingPoll.stop();
+    m_resend.stop();
     // Whatever was not acknowledged stays queued and goes by the next connection or the application's upload.
     m_inFlight.clear();
+    m_metaOps.clear();
     if (wasConnected)
         Q_EMIT connectedChanged(false);
     scheduleReconnect();
@@ -149,22 +156,78 @@ void LiveConnection::sendPending()
 {
     if (!m_connected)
         return;
-    QList<QString> pending;
+    QList<QString> events;
+    QList<QString> changes;
     try {
-        pending = m_hooks.pendingEvents();
+        events = m_hooks.pendingEvents();
+        if (m_hooks.pendingMetaEvents)
+            changes = m_hooks.pendingMetaEvents();
     } catch (const Failure &failure) {
         logFailure("reading the queue", failure.text());
         return;
     }
-    for (const QString &text : pending) {
-        const QJsonObject event = QJsonDocument::fromJson(text.toUtf8()).object();
+    sendQueue(events, false);
+    sendQueue(changes, true);
+}
+
+// Events go as queued ("event"); a change goes without its op id ("meta"), which is kept to mark it synced.
+void LiveConnection::sendQueue(const QList<QString> &texts, bool meta)
+{
+    for (const QString &text : texts) {
+        QJsonObject event = QJsonDocument::fromJson(text.toUtf8()).object();
         const QString eventId = event.value(QStringLiteral("event_id")).toString();
         if (eventId.isEmpty() || m_inFlight.contains(eventId))
             continue;
         m_inFlight.insert(eventId);
-        const QJsonObject message{{QStringLiteral("type"), QStringLiteral("event")}, {QStringLiteral("event"), event}};
-        m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+        if (meta)
+            m_metaOps.insert(eventId, event.take(QStringLiteral("op_id")).toString());
+        sendJson({{QStringLiteral("type"), meta ? QStringLiteral("meta") : QStringLiteral("event")},
+                  {QStringLiteral("event"), event}});
     }
+}
+
+void LiveConnection::announce(const Announcement &announcement)
+{
+    if (!m_connected)
+        return;
+    for (const QString &groupId : announcement.groupIds) {
+        sendJson({{QStringLiteral("type"), QStringLiteral("announce")},
+                  {QStringLiteral("item_id"), announcement.itemId},
+                  {QStringLiteral("content_type"), announcement.contentType},
+                  {QStringLiteral("payload_size_bytes"), announcement.payloadSizeBytes},
+                  {QStringLiteral("group_id"), groupId}});
+    }
+}
+
+void LiveConnection::sendJson(const QJsonObject &message)
+{
+    m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+void LiveConnection::acknowledged(const QString &eventId)
+{
+    m_transientRefusals = 0;
+    m_inFlight.remove(eventId);
+    if (const auto op = m_metaOps.constFind(eventId); op != m_metaOps.constEnd()) {
+        const QString opId = *op;
+        m_metaOps.erase(op);
+        m_hooks.markMetaSynced(opId);
+        return;
+    }
+    m_hooks.markSynced(eventId);
+}
+
+void LiveConnection::refused(const QJsonObject &message)
+{
+    const QString eventId = message.value(QStringLiteral("event_id")).toString();
+    const int status = message.value(QStringLiteral("status")).toInt();
+    logFailure("event", QStringLiteral("%1 %2").arg(status).arg(message.value(QStringLiteral("message")).toString()));
+    if (eventId.isEmpty() || !isTransient(status))
+        return; // kept in flight: not sent again on this connection
+    m_inFlight.remove(eventId);
+    m_metaOps.remove(eventId);
+    if (!m_resend.isActive())
+        m_resend.start(reconnectDelay(m_transientRefusals++, 0.0));
 }
 
 void LiveConnection::onMessage(const QString &text)
@@ -183,14 +246,11 @@ void LiveConnection::onMessage(const QString &text)
                                      message.value(QStringLiteral("payload_size_bytes")).toInteger(),
                                      m_hooks.nowMs()});
         } else if (type == QStringLiteral("ack")) {
-            const QString eventId = message.value(QStringLiteral("event_id")).toString();
-            m_inFlight.remove(eventId);
-            m_hooks.markSynced(eventId);
+            acknowledged(message.value(QStringLiteral("event_id")).toString());
         } else if (type == QStringLiteral("ping")) {
             m_socket.sendTextMessage(QStringLiteral("{\"type\":\"pong\"}"));
-        } else if (type == QStringLiteral("reject")) {
-            // Left queued and not sent again on this connection: the application's upload reports the error.
-            logFailure("event", message.value(QStringLiteral("error")).toString());
+        } else if (type == QStringLiteral("error")) {
+            refused(message);
         }
     } catch (const Failure &failure) {
         logFailure(qPrintable(type), failure.text());

@@ -28,6 +28,14 @@ std::unique_ptr<LiveSync> CoreService::makeLiveSync()
         std::lock_guard guard(m_mutex);
         handle(ops::markItemSynced{}, {eventId});
     };
+    hooks.pendingMetaEvents = [this] {
+        std::lock_guard guard(m_mutex);
+        return handle(ops::getPendingMetaEvents{}, {});
+    };
+    hooks.markMetaSynced = [this](const QString &opId) {
+        std::lock_guard guard(m_mutex);
+        handle(ops::markMetaEventSynced{}, {opId});
+    };
     hooks.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
     return std::make_unique<LiveSync>(std::move(hooks));
 }

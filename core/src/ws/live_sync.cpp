@@ -40,6 +40,12 @@ void LiveSync::outgoingQueued()
     onWorker([](LiveConnection &connection) { connection.sendPending(); });
 }
 
+void LiveSync::announce(Announcement announcement)
+{
+    onWorker(
+        [announcement = std::move(announcement)](LiveConnection &connection) { connection.announce(announcement); });
+}
+
 QList<records::IncomingPlaceholderDto> LiveSync::placeholders()
 {
     return m_placeholders.current(m_hooks.nowMs());

@@ -20,6 +20,8 @@ public:
     void setEnabled(bool enabled);
     // A new event was queued: send it now rather than at the next poll.
     void outgoingQueued();
+    // An upload started: tell the scopes' other devices.
+    void announce(Announcement announcement);
 
     QList<records::IncomingPlaceholderDto> placeholders();
 

@@ -282,6 +282,8 @@ struct HttpsServer::Impl
         beast::error_code ec;
         const auto endpoint = socket.remote_endpoint(ec);
         const std::string remote = ec ? std::string() : endpoint.address().to_string();
+        // Pushes are small and unprompted: without this each waits for the client's delayed ACK of the one before.
+        socket.set_option(tcp::no_delay(true), ec);
         Stream stream(beast::tcp_stream(std::move(socket)), tls);
 
         auto self = std::make_shared<Connection>(Connection{&stream, false, stream.get_executor()});

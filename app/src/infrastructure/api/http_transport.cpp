@@ -21,22 +21,6 @@ struct DeleteLater
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-QSslConfiguration sslConfigurationTrusting(const QString &extraCaFile)
-{
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    if (extraCaFile.isEmpty())
-        return ssl;
-    const QList<QSslCertificate> extra = QSslCertificate::fromPath(extraCaFile, QSsl::Pem);
-    if (extra.isEmpty())
-        throw Failure(QStringLiteral("No CA certificate could be read from ") + extraCaFile);
-    // Reading the system's CA store takes a noticeable moment; it does not change while the process runs.
-    static const QList<QSslCertificate> systemCertificates = QSslConfiguration::systemCaCertificates();
-    QList<QSslCertificate> trusted = systemCertificates;
-    trusted += extra;
-    ssl.setCaCertificates(trusted);
-    return ssl;
-}
-
 QString statusDescription(int status, const QString &reason)
 {
     QString text = QStringLiteral("Request failed with status ") + QString::number(status);
@@ -53,6 +37,22 @@ bool isTransportError(QNetworkReply::NetworkError error)
 }
 
 } // namespace
+
+QSslConfiguration sslConfigurationTrusting(const QString &extraCaFile)
+{
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    if (extraCaFile.isEmpty())
+        return ssl;
+    const QList<QSslCertificate> extra = QSslCertificate::fromPath(extraCaFile, QSsl::Pem);
+    if (extra.isEmpty())
+        throw Failure(QStringLiteral("No CA certificate could be read from ") + extraCaFile);
+    // Reading the system's CA store takes a noticeable moment; it does not change while the process runs.
+    static const QList<QSslCertificate> systemCertificates = QSslConfiguration::systemCaCertificates();
+    QList<QSslCertificate> trusted = systemCertificates;
+    trusted += extra;
+    ssl.setCaCertificates(trusted);
+    return ssl;
+}
 
 HttpTransport::HttpTransport(ApiConfig config)
     : m_config(std::move(config)), m_baseUrl(QStringLiteral("https://") + m_config.backendHost),

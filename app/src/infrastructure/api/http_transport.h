@@ -10,6 +10,10 @@
 
 namespace tandril {
 
+// The default TLS configuration, also trusting the CA certificates in a PEM file when one is named. Raises a
+// Failure when the file holds none.
+QSslConfiguration sslConfigurationTrusting(const QString &extraCaFile);
+
 // The client without interceptors: base URL, time-outs, the JSON content type and the trusted CAs. The shared
 // client sends through it, and so do the token refresh and the one retry after a refresh, which must not trigger
 // another refresh.

@@ -1,8 +1,11 @@
 #include "presentation/app/application_root.h"
 
+#include "application/clipboard_service.h"
+#include "application/history/history_screen_core.h"
 #include "application/package_info.h"
 #include "application/providers.h"
 #include "application/sync_service.h"
+#include "application/team_service.h"
 #include "application/theme_provider.h"
 #include "application/update_service.h"
 #include "bridge/generated/api.h"
@@ -13,6 +16,9 @@
 #include "infrastructure/time/clock.h"
 #include "presentation/app/mosswick_app.h"
 #include "presentation/main_window.h"
+#include "presentation/qt_text_clipboard.h"
+#include "presentation/screens/history_screen.h"
+#include "presentation/widgets/image_cache.h"
 #include "presentation/widgets/update_dialog.h"
 
 #include <QGuiApplication>
@@ -42,6 +48,18 @@ void feedLifecycle(AppLifecycle &lifecycle)
     });
 }
 
+// The history tab's parts; the clipboard and the image cache live as long as the application.
+HistoryScreenParts historyParts(Providers &providers)
+{
+    static QtTextClipboard clipboard;
+    static ImageCache *images = new ImageCache(ImageCache::defaultLimitBytes, providers.config().caFile, qApp);
+    return HistoryScreenParts{.history = &providers.clipboardProvider(),
+                              .teams = &providers.teamProvider(),
+                              .core = &providers.historyScreenCoreProvider(),
+                              .clipboard = &clipboard,
+                              .images = images};
+}
+
 } // namespace
 
 AppServices appServicesFrom(Providers &providers)
@@ -60,6 +78,9 @@ AppServices appServicesFrom(Providers &providers)
     s.websocketUrl = providers.config().websocketUrl();
     s.packageVersion = appVersion();
     s.buildNumber = appBuildNumber();
+    s.makeHistoryScreen = [&providers, shared = s](QWidget *parent) -> QWidget * {
+        return new HistoryScreen(shared, historyParts(providers), parent);
+    };
     return s;
 }
 

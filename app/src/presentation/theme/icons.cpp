@@ -123,6 +123,140 @@ Drawing drawingFor(Icon icon, bool filled)
         }
         break;
     }
+    case Icon::image:
+    case Icon::brokenImage:
+        d.stroked = roundedRect(3.5, 4.5, 17, 15, 2.2);
+        d.stroked.addPath(polyline({{3.8, 17}, {9, 11.5}, {13, 15.5}, {15.5, 13}, {20.2, 17.5}}));
+        d.solid = circle(15.5, 8.8, 1.6);
+        if (icon == Icon::brokenImage)
+            d.stroked.addPath(line({3.5, 21}, {20.5, 3}));
+        break;
+    case Icon::link: {
+        QPainterPath left = roundedRect(2.5, 8.5, 10, 7, 3.5);
+        QPainterPath right = roundedRect(11.5, 8.5, 10, 7, 3.5);
+        d.stroked = left.subtracted(roundedRect(9.5, 7, 5, 10, 0));
+        d.stroked.addPath(right.subtracted(roundedRect(9.5, 7, 5, 10, 0)));
+        d.stroked.addPath(line({8.5, 12}, {15.5, 12}));
+        break;
+    }
+    case Icon::attachFile: {
+        QPainterPath clip({16.5, 7});
+        clip.lineTo(16.5, 16.5);
+        clip.cubicTo(16.5, 22, 7.5, 22, 7.5, 16.5);
+        clip.lineTo(7.5, 6);
+        clip.cubicTo(7.5, 2.2, 13.5, 2.2, 13.5, 6);
+        clip.lineTo(13.5, 16);
+        clip.cubicTo(13.5, 18, 10.5, 18, 10.5, 16);
+        clip.lineTo(10.5, 7.5);
+        d.stroked = clip;
+        break;
+    }
+    case Icon::fileOutline:
+        d.stroked = polyline({{13.5, 3}, {6, 3}, {5, 4}, {5, 20}, {6, 21}, {18, 21}, {19, 20}, {19, 8.5}, {13.5, 3}});
+        d.stroked.addPath(polyline({{13.5, 3}, {13.5, 8.5}, {19, 8.5}}));
+        break;
+    case Icon::code:
+        d.stroked = polyline({{8.5, 7}, {3.5, 12}, {8.5, 17}});
+        d.stroked.addPath(polyline({{15.5, 7}, {20.5, 12}, {15.5, 17}}));
+        d.stroked.addPath(line({13.5, 5}, {10.5, 19}));
+        break;
+    case Icon::pin: {
+        QPainterPath head({8, 3.5});
+        head.lineTo(16, 3.5);
+        head.lineTo(15, 5);
+        head.lineTo(15, 10);
+        head.lineTo(18, 14);
+        head.lineTo(6, 14);
+        head.lineTo(9, 10);
+        head.lineTo(9, 5);
+        head.closeSubpath();
+        if (filled)
+            d.solid = head;
+        else
+            d.stroked = head;
+        d.stroked.addPath(line({12, 14}, {12, 21}));
+        break;
+    }
+    case Icon::star: {
+        QPainterPath star;
+        for (int i = 0; i < 10; ++i) {
+            const qreal a = qDegreesToRadians(-90.0 + 36.0 * i);
+            const qreal r = (i % 2) ? 4.1 : 9.5;
+            const QPointF p(12 + r * qCos(a), 12.8 + r * qSin(a));
+            if (i == 0)
+                star.moveTo(p);
+            else
+                star.lineTo(p);
+        }
+        star.closeSubpath();
+        if (filled)
+            d.solid = star;
+        else
+            d.stroked = star;
+        break;
+    }
+    case Icon::copy:
+        d.stroked = roundedRect(8.5, 8.5, 12, 12.5, 2);
+        d.stroked.addPath(
+            polyline({{5.5, 16}, {4.5, 16}, {3.5, 15}, {3.5, 4}, {4.5, 3}, {14.5, 3}, {15.5, 4}, {15.5, 5}}));
+        break;
+    case Icon::openInNew:
+        d.stroked = polyline(
+            {{11, 4.5}, {5.5, 4.5}, {4.5, 5.5}, {4.5, 18.5}, {5.5, 19.5}, {18.5, 19.5}, {19.5, 18.5}, {19.5, 13}});
+        d.stroked.addPath(polyline({{14, 4}, {20, 4}, {20, 10}}));
+        d.stroked.addPath(line({20, 4}, {11.5, 12.5}));
+        break;
+    case Icon::sweep:
+        d.stroked = line({4, 20}, {20, 20});
+        d.stroked.addPath(line({17.5, 3.5}, {12.5, 11}));
+        d.stroked.addPath(polyline({{9, 10}, {16, 13.5}, {13.5, 18.5}, {6, 18.5}, {9, 10}}));
+        d.stroked.addPath(line({10, 15}, {9, 18.5}));
+        break;
+    case Icon::filter:
+        d.stroked = polyline({{3.5, 5}, {20.5, 5}, {14, 12.5}, {14, 19.5}, {10, 17.5}, {10, 12.5}, {3.5, 5}});
+        break;
+    case Icon::groups: {
+        d.stroked = circle(12, 8.2, 3);
+        d.stroked.addPath(circle(5.5, 10.2, 2.2));
+        d.stroked.addPath(circle(18.5, 10.2, 2.2));
+        QPainterPath body({6.8, 19});
+        body.cubicTo(7.5, 13, 16.5, 13, 17.2, 19);
+        d.stroked.addPath(body);
+        d.stroked.addPath(polyline({{1.8, 18}, {2.3, 15}, {4.5, 14}, {6.8, 14.5}}));
+        d.stroked.addPath(polyline({{22.2, 18}, {21.7, 15}, {19.5, 14}, {17.2, 14.5}}));
+        break;
+    }
+    case Icon::clock:
+        d.stroked = circle(12, 12, 9);
+        d.stroked.addPath(polyline({{12, 7}, {12, 12}, {15.5, 14}}));
+        break;
+    case Icon::upload:
+    case Icon::download: {
+        const bool up = icon == Icon::upload;
+        d.stroked = polyline({{4.5, 15}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 15}});
+        d.stroked.addPath(line({12, 4}, {12, 15}));
+        d.stroked.addPath(up ? polyline({{7.5, 8.5}, {12, 4}, {16.5, 8.5}})
+                             : polyline({{7.5, 10.5}, {12, 15}, {16.5, 10.5}}));
+        break;
+    }
+    case Icon::checkCircle:
+        d.stroked = circle(12, 12, 9.5);
+        d.stroked.addPath(polyline({{7.5, 12.3}, {10.7, 15.5}, {16.5, 9}}));
+        break;
+    case Icon::more:
+        d.solid = circle(12, 5.5, 1.7);
+        d.solid.addPath(circle(12, 12, 1.7));
+        d.solid.addPath(circle(12, 18.5, 1.7));
+        break;
+    case Icon::refresh: {
+        QPainterPath arc;
+        const QRectF box(4.5, 4.5, 15, 15);
+        arc.arcMoveTo(box, 60);
+        arc.arcTo(box, 60, 290);
+        d.stroked = arc;
+        d.stroked.addPath(polyline({{15.8, 3.2}, {16, 6.6}, {12.7, 7.4}}));
+        break;
+    }
     case Icon::sync:
         d.stroked = syncArrows({12, 12}, 7.5);
         break;

@@ -22,6 +22,12 @@ void IconButton::setIcon(Icon icon)
     update();
 }
 
+void IconButton::setRole(ColorRole role)
+{
+    m_role = role;
+    update();
+}
+
 void IconButton::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;

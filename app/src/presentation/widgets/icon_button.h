@@ -15,6 +15,8 @@ public:
     IconButton(Icon icon, const QString &toolTip, QWidget *parent = nullptr, ColorRole role = ColorRole::muted);
 
     void setIcon(Icon icon);
+    void setRole(ColorRole role);
+    ColorRole role() const { return m_role; }
     Icon icon() const { return m_icon; }
     QSize sizeHint() const override { return {40, 40}; }
 

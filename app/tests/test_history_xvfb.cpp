@@ -1,0 +1,170 @@
+// The history tab against the real core and a real X clipboard: a private Xvfb, xclip as another program that
+// copies and reads, and the core loaded into this process as the application loads it.
+
+#include "support/fake_clock.h"
+#include "xvfb_server.h"
+
+#include "application/clipboard_service.h"
+#include "application/history/history_poller.h"
+#include "bridge/core_lib.h"
+#include "bridge/generated/api.h"
+#include "infrastructure/bridge/bridge_history_core.h"
+#include "infrastructure/bridge/bridge_history_screen_core.h"
+#include "infrastructure/bridge/clipboard_bridge.h"
+#include "infrastructure/settings/core_settings_store.h"
+#include "presentation/qt_text_clipboard.h"
+#include "presentation/screens/history_screen.h"
+#include "presentation/widgets/history_list_model.h"
+#include "presentation/widgets/image_cache.h"
+#include "presentation/widgets/list_tile.h"
+#include "presentation/widgets/modal_overlay.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace tandril;
+using namespace tandril::testing;
+
+namespace {
+
+constexpr int waitLimit = 20'000;
+
+} // namespace
+
+class TestHistoryXvfb : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::vector<std::unique_ptr<QProcess>> m_xclips;
+    int m_clipboardChanges = 0;
+
+    // Makes xclip own the clipboard with a text, and waits until this process has seen the change; the core
+    // connected to the clipboard before the test did, so by then it has captured the text.
+    void copyElsewhere(const QByteArray &text)
+    {
+        const int before = m_clipboardChanges;
+        auto xclip = std::make_unique<QProcess>();
+        xclip->start(QStringLiteral("xclip"),
+                     {QStringLiteral("-quiet"),
+                      QStringLiteral("-selection"),
+                      QStringLiteral("clipboard"),
+                      QStringLiteral("-t"),
+                      QStringLiteral("UTF8_STRING"),
+                      QStringLiteral("-i")});
+        QVERIFY(xclip->waitForStarted());
+        xclip->write(text);
+        xclip->closeWriteChannel();
+        m_xclips.push_back(std::move(xclip));
+        QTRY_VERIFY_WITH_TIMEOUT(m_clipboardChanges > before, waitLimit);
+    }
+
+    // What another program reads from the clipboard. xclip asks this process for it, so the event loop must run
+    // while it reads.
+    QString pastedElsewhere()
+    {
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        if (!xclip.waitForStarted())
+            return QStringLiteral("<xclip did not start>");
+        if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, waitLimit))
+            return QStringLiteral("<xclip did not finish>");
+        return QString::fromUtf8(xclip.readAllStandardOutput());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        auto init = bridge::CoreLib::instance().init();
+        QCoro::waitFor(init);
+        bridge::initAppCore(
+            {.dbPath = m_dir.filePath(QStringLiteral("history.db")), .deviceId = QStringLiteral("this-device")});
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ++m_clipboardChanges; });
+    }
+
+    void cleanupTestCase()
+    {
+        for (auto &xclip : m_xclips) {
+            if (xclip->state() != QProcess::NotRunning) {
+                xclip->kill();
+                xclip->waitForFinished();
+            }
+        }
+    }
+
+    void copiedTextShowsUpAndCopiesBack()
+    {
+        CoreSettingsStore settings;
+        settings.set(QStringLiteral("mw_device_id"), QStringLiteral("this-device"));
+        settings.set(QStringLiteral("first_launch_seen"), QStringLiteral("true"));
+        ClipboardBridge clipboardBridge;
+        BridgeHistoryCore historyCore(clipboardBridge);
+        ClipboardNotifier history(historyCore, settings);
+        BridgeHistoryScreenCore screenCore(ObjectStorageSettings{});
+        QtTextClipboard clipboard;
+        ImageCache images;
+        FakeClock clock;
+        AppServices services;
+        services.settings = &settings;
+        services.clock = &clock;
+
+        QMainWindow window;
+        window.resize(900, 640);
+        auto *screen = new HistoryScreen(
+            services,
+            HistoryScreenParts{.history = &history, .core = &screenCore, .clipboard = &clipboard, .images = &images});
+        window.setCentralWidget(screen);
+        window.show();
+        auto firstRow = [screen] {
+            QCoreApplication::processEvents();
+            return screen->model()->rowCount() > 0 ? screen->model()->row(0).item->previewText : QString();
+        };
+
+        // Copied in another program: captured by the core, and in the list after the next poll — at most one
+        // poll period (1 s) after the capture.
+        QElapsedTimer sinceCopy;
+        sinceCopy.start();
+        copyElsewhere("first words from xclip");
+        clock.advance(HistoryPoller::period);
+        QTRY_COMPARE_WITH_TIMEOUT(firstRow(), QStringLiteral("first words from xclip"), waitLimit);
+        qInfo("captured and listed %lld ms after xclip started (plus up to one 1 s poll period)",
+              static_cast<long long>(sinceCopy.elapsed()));
+        QCOMPARE(screen->model()->row(0).originLabel, QStringLiteral("This device"));
+
+        copyElsewhere("second words from xclip");
+        clock.advance(HistoryPoller::period);
+        QTRY_COMPARE_WITH_TIMEOUT(firstRow(), QStringLiteral("second words from xclip"), waitLimit);
+
+        // Copy on the older row puts its text back where other programs paste from.
+        screen->openActionsFor(1);
+        QList<ModalOverlay *> open = ModalOverlay::openOverlays(&window);
+        QVERIFY(!open.isEmpty());
+        open.last()->panel()->findChild<ListTile *>(QStringLiteral("Copy"))->click();
+        QCOMPARE(pastedElsewhere(), QStringLiteral("first words from xclip"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    testing::XvfbServer xvfb;
+    if (!xvfb.start()) {
+        std::fprintf(stderr, "Xvfb could not be started\n");
+        return 1;
+    }
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QApplication app(argc, argv);
+    TestHistoryXvfb test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_history_xvfb.moc"
