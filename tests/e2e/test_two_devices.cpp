@@ -194,6 +194,7 @@ void TwoDevices::aNewUserSignsUpOnTheFirstDevice()
         QFAIL(failure.what());
     }
     QTRY_VERIFY_WITH_TIMEOUT(isSignedInAs(*m_device1, m_emailA), 60'000);
+    QVERIFY2(closeFirstLaunchGuide(*m_device1, 30'000), "the first-launch guide did not close");
 }
 
 void TwoDevices::theSameUserSignsInOnTheSecondDevice()
@@ -204,6 +205,7 @@ void TwoDevices::theSameUserSignsInOnTheSecondDevice()
         QFAIL(failure.what());
     }
     QTRY_VERIFY_WITH_TIMEOUT(isSignedInAs(*m_device2, m_emailA), 60'000);
+    QVERIFY2(closeFirstLaunchGuide(*m_device2, 30'000), "the first-launch guide did not close");
     QCOMPARE(m_device2->history().setting(QStringLiteral("mw_user_id")),
              m_device1->history().setting(QStringLiteral("mw_user_id")));
     QVERIFY(m_device2->history().setting(QStringLiteral("mw_device_id")) !=
@@ -238,12 +240,20 @@ void TwoDevices::copiedTextReachesTheOtherDevice()
 
 void TwoDevices::copiedTextLandsOnTheOtherDevicesClipboard()
 {
-    QSKIP("needs the history screen's poll, which places arriving items on the clipboard");
     // The history screen shown on the second device puts the newest item from another device on its clipboard,
-    // and the second device does not capture it back as an item of its own.
-    const QString text = unique("text for the other clipboard");
-    QVERIFY2(copyAcross(text) >= 0, "the text did not reach the second device");
-    QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(m_display2->paste()), text, arrivalLimitMs);
+    // and the second device does not capture it back as an item of its own. The screen's first poll only records
+    // what the history already holds, and the screen opened moments ago at the sign-in: a copy that arrives before
+    // that first poll is never placed. So copies go until one is placed; from then on every copy must be (the
+    // latency step checks each one).
+    QString text;
+    const bool placed = QTest::qWaitFor(
+        [&] {
+            text = unique("text for the other clipboard");
+            return copyAcross(text) >= 0 &&
+                   QTest::qWaitFor([&] { return m_display2->paste() == text.toUtf8(); }, 3'000);
+        },
+        arrivalLimitMs);
+    QVERIFY2(placed, "no copy from the first device landed on the second device's clipboard");
 
     // Had the second device captured the placed text as new, it would have sent it back ahead of anything it
     // copies later: once a later copy from there has arrived, each device still holds the text once.
@@ -254,13 +264,23 @@ void TwoDevices::copiedTextLandsOnTheOtherDevicesClipboard()
 
 void TwoDevices::copiesReachTheOtherDeviceQuickly()
 {
+    // Two moments of each copy: the item stored on the second device, and the item on its clipboard, where the
+    // history screen's once-a-second poll puts it.
+    QList<qint64> toClipboardMs;
     const int copies = copiesToMeasure();
     for (int i = 0; i < copies; ++i) {
-        const qint64 ms = copyAcross(unique("copy") + QStringLiteral(" #%1").arg(i));
+        const QString text = unique("copy") + QStringLiteral(" #%1").arg(i);
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 ms = copyAcross(text);
         QVERIFY2(ms >= 0, qPrintable(QStringLiteral("copy %1 did not reach the second device").arg(i)));
         m_latenciesMs.append(ms);
+        QVERIFY2(QTest::qWaitFor([&] { return m_display2->paste() == text.toUtf8(); }, arrivalLimitMs),
+                 qPrintable(QStringLiteral("copy %1 did not reach the second device's clipboard").arg(i)));
+        toClipboardMs.append(clock.elapsed());
     }
-    qInfo().noquote() << latencyReport(m_latenciesMs);
+    qInfo().noquote() << latencyReport(m_latenciesMs, "into the other device's history");
+    qInfo().noquote() << latencyReport(toClipboardMs, "onto the other device's clipboard");
 }
 
 void TwoDevices::aServerCrashLosesNothing()
@@ -293,7 +313,6 @@ void TwoDevices::aServerCrashLosesNothing()
 
 void TwoDevices::anImageAndAFileTravelThroughObjectStorage()
 {
-    QSKIP("needs the history screen's capture buttons");
     // A captured image or file waits on its device until the history screen's "Capture image from clipboard" or
     // "Capture file from clipboard" button uploads it; the other device gets the item with a link to the stored
     // content and puts the content itself on its clipboard.
@@ -338,7 +357,6 @@ void TwoDevices::anImageAndAFileTravelThroughObjectStorage()
 
 void TwoDevices::aPinAndADeleteReachTheOtherDevice()
 {
-    QSKIP("needs the history screen's pin and delete actions");
     // Pinned on the first device, the item is pinned on the second; deleted there, it goes from the first too.
     const QString text = unique("pinned and deleted");
     QVERIFY(copyAcross(text) >= 0);

@@ -53,7 +53,7 @@ void query(const QString &path,
 
 QList<HistoryRow> rows(const QString &path, const char *where, const QString &parameter)
 {
-    const QByteArray sql = QByteArray("SELECT id, content_type, content_hash, content, preview_text, file_name, "
+    const QByteArray sql = QByteArray("SELECT id, content_type, content_hash, preview_text, file_name, "
                                       "origin_device_id, group_id, created_at_ms, is_pinned FROM items ") +
                            where + " ORDER BY created_at_ms DESC";
     QList<HistoryRow> list;
@@ -62,13 +62,12 @@ QList<HistoryRow> rows(const QString &path, const char *where, const QString &pa
         row.id = textColumn(s, 0);
         row.contentType = textColumn(s, 1);
         row.contentHash = textColumn(s, 2);
-        row.content = QByteArray(static_cast<const char *>(sqlite3_column_blob(s, 3)), sqlite3_column_bytes(s, 3));
-        row.previewText = textColumn(s, 4);
-        row.fileName = textColumn(s, 5);
-        row.originDeviceId = textColumn(s, 6);
-        row.groupId = textColumn(s, 7);
-        row.createdAtMs = sqlite3_column_int64(s, 8);
-        row.pinned = sqlite3_column_int(s, 9) != 0;
+        row.previewText = textColumn(s, 3);
+        row.fileName = textColumn(s, 4);
+        row.originDeviceId = textColumn(s, 5);
+        row.groupId = textColumn(s, 6);
+        row.createdAtMs = sqlite3_column_int64(s, 7);
+        row.pinned = sqlite3_column_int(s, 8) != 0;
         list.append(row);
     });
     return list;

@@ -14,7 +14,6 @@ struct HistoryRow
     QString id;
     QString contentType;
     QString contentHash;
-    QByteArray content;
     QString previewText;
     QString fileName;
     QString originDeviceId;

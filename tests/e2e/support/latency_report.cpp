@@ -20,16 +20,17 @@ qint64 percentile(const QList<qint64> &sorted, double p)
 
 } // namespace
 
-QString latencyReport(QList<qint64> samplesMs)
+QString latencyReport(QList<qint64> samplesMs, const char *what)
 {
     if (samplesMs.isEmpty())
-        return QStringLiteral("copy-to-other-device latency: no samples");
+        return QStringLiteral("copy-to-other-device latency %1: no samples").arg(QLatin1StringView(what));
     std::sort(samplesMs.begin(), samplesMs.end());
     const qsizetype n = samplesMs.size();
     const double median =
         n % 2 ? double(samplesMs[n / 2]) : (double(samplesMs[n / 2 - 1]) + double(samplesMs[n / 2])) / 2.0;
-    return QStringLiteral("copy-to-other-device latency over %1 copies: median %2 ms, 95th percentile %3 ms, "
-                          "min %4 ms, max %5 ms (target: median under 1500 ms)")
+    return QStringLiteral("copy-to-other-device latency %1, over %2 copies: median %3 ms, 95th percentile %4 ms, "
+                          "min %5 ms, max %6 ms (target: median under 1500 ms)")
+        .arg(QLatin1StringView(what))
         .arg(n)
         .arg(median, 0, 'f', 0)
         .arg(percentile(samplesMs, 95))
