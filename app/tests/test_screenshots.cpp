@@ -9,6 +9,9 @@
 #include "presentation/screens/main_shell.h"
 #include "presentation/screens/settings_dialogs.h"
 #include "presentation/screens/settings_screen.h"
+#include "presentation/screens/team_cards.h"
+#include "presentation/screens/team_dialogs.h"
+#include "presentation/screens/team_screen.h"
 #include "presentation/widgets/app_bar.h"
 #include "presentation/widgets/bottom_sheet.h"
 #include "presentation/widgets/chip.h"
@@ -17,17 +20,23 @@
 #include "presentation/widgets/glass_card.h"
 #include "presentation/widgets/history_list_model.h"
 #include "presentation/widgets/incoming_placeholder_card.h"
+#include "presentation/widgets/icon_button.h"
 #include "presentation/widgets/page_stack.h"
 #include "presentation/widgets/snack_bar.h"
 #include "presentation/widgets/text_field.h"
 #include "presentation/widgets/toggle_switch.h"
 #include "presentation/widgets/transfer_overlay.h"
 #include "presentation/widgets/update_dialog.h"
+#include "support/team_holders.h"
 #include "support/tokens.h"
 
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
@@ -151,6 +160,50 @@ transferRow(const char *id, const char *name, const char *direction, qint64 done
                                                      ? std::optional<QString>(QStringLiteral("Upload refused: 403"))
                                                      : std::nullopt};
 }
+QJsonObject teamJson(const char *id, const char *name, const char *role, int members, const char *description = nullptr)
+{
+    QJsonObject team{{QStringLiteral("team_id"), QString::fromLatin1(id)},
+                     {QStringLiteral("name"), QString::fromLatin1(name)},
+                     {QStringLiteral("owner_id"), QStringLiteral("u-1")},
+                     {QStringLiteral("created_at"), QStringLiteral("2026-11-02T09:30:00Z")},
+                     {QStringLiteral("role"), QString::fromLatin1(role)},
+                     {QStringLiteral("member_count"), members}};
+    if (description)
+        team.insert(QStringLiteral("description"), QString::fromLatin1(description));
+    if (QByteArray(role) == "owner")
+        team.insert(QStringLiteral("invite_code"), QStringLiteral("K7QM2XPA"));
+    return team;
+}
+
+// The team endpoints as the Sync tab's pictures need them: a list that the test replaces, and members.
+struct TeamBackend
+{
+    std::optional<StubReply> handle(const RecordedRequest &request)
+    {
+        if (request.path == QStringLiteral("/api/v1/teams")) {
+            QJsonArray list;
+            for (const QJsonObject &team : teams)
+                list.append(team);
+            return jsonReply(200, QJsonDocument(QJsonObject{{QStringLiteral("teams"), list}}).toJson());
+        }
+        if (request.path.endsWith(QStringLiteral("/members"))) {
+            QJsonArray members;
+            for (const auto &[email, role] : {std::pair{"maya@example.com", "owner"},
+                                              std::pair{"alice@example.com", "admin"},
+                                              std::pair{"tom.lindqvist@example.com", "member"}})
+                members.append(QJsonObject{{QStringLiteral("email"), QString::fromLatin1(email)},
+                                           {QStringLiteral("role"), QString::fromLatin1(role)},
+                                           {QStringLiteral("user_id"), QString::fromLatin1(email)},
+                                           {QStringLiteral("joined_at"), QStringLiteral("2026-11-02T09:30:00Z")}});
+            return jsonReply(200, QJsonDocument(QJsonObject{{QStringLiteral("members"), members}}).toJson());
+        }
+        if (request.path == QStringLiteral("/api/v1/teams/join"))
+            return jsonReply(400, R"({"code":"invalid_invite_code","message":"unknown code"})");
+        return jsonReply(404, R"({"message":"not scripted"})");
+    }
+
+    QList<QJsonObject> teams;
+};
 
 } // namespace
 
@@ -188,6 +241,7 @@ private Q_SLOTS:
 
         signedOutScreens(themed);
         signedInScreens(themed);
+        teamScreens(themed);
         gallery();
         historyScreens(theme == QStringLiteral("light"));
     }
@@ -316,6 +370,115 @@ private:
         sheet->open();
         save(&window, QStringLiteral("22_bottom_sheet"));
         closeOverlays(&window);
+    }
+
+    void teamScreens(UiFixture &f)
+    {
+        TeamBackend backend;
+        backend.teams = {teamJson("t-design", "Design Squad", "owner", 4, "Mockups, palettes and the odd meme"),
+                         teamJson("t-release", "Release Crew", "member", 1),
+                         teamJson("t-support", "Support Desk", "admin", 12, "Customer replies and macros")};
+        f.server.setHandler([&backend](const RecordedRequest &request) { return backend.handle(request); });
+        TeamHolders holders(f.client, f.settings, f.clock);
+        holders.createTeams();
+        AppServices services = f.services();
+        services.makeTeamScreen = [&holders](QWidget *parent) { return new TeamScreen(holders.services(), parent); };
+        QMainWindow window;
+        window.resize(900, 640);
+        auto *root = new MosswickApp(true, services);
+        window.setCentralWidget(root);
+        window.show();
+        root->shell()->router()->go(QStringLiteral("/teams"));
+        auto *screen = qobject_cast<TeamScreen *>(root->shell()->router()->currentWidget());
+        QVERIFY(screen);
+        const auto showsList = [&] {
+            return QTest::qWaitFor(
+                [&] { return screen->content() == TeamScreen::Content::list && !holders.teams->state().isLoading; },
+                20'000);
+        };
+        const auto setSync = [&](bool on, GroupIdSet selected) {
+            holders.syncCore.status.isEnabled = on;
+            auto reading = holders.sync.refresh();
+            auto selecting = holders.history.setSelectedGroups(std::move(selected));
+            QCoreApplication::processEvents();
+        };
+
+        QVERIFY(showsList());
+        setSync(true, {QStringLiteral("t-design"), QStringLiteral("t-support")});
+        QTRY_VERIFY(screen->masterCard() && screen->masterCard()->subtitle().endsWith(QStringLiteral("2 team(s)")));
+        save(&window, QStringLiteral("40_sync_on_teams"));
+        setSync(false, {});
+        QTRY_VERIFY(!screen->hintText().isEmpty());
+        save(&window, QStringLiteral("41_sync_off_teams"));
+
+        const TeamModel design = holders.teams->state().teams.at(0);
+        const TeamModel release = holders.teams->state().teams.at(1);
+        TeamCard *card = screen->teamCard(design.id);
+        QTest::mouseClick(card->optionsButton(), Qt::LeftButton);
+        save(&window, QStringLiteral("42_team_menu_owner"));
+        closeOverlays(&window);
+        TeamCard *memberCard = screen->teamCard(release.id);
+        QContextMenuEvent rightClick(
+            QContextMenuEvent::Mouse, QPoint(120, 30), memberCard->mapToGlobal(QPoint(120, 30)));
+        QCoreApplication::sendEvent(memberCard, &rightClick);
+        save(&window, QStringLiteral("43_team_menu_member"));
+        closeOverlays(&window);
+
+        auto members = screen->showMembers(design);
+        QTRY_VERIFY(openOverlay(&window));
+        save(&window, QStringLiteral("44_members"));
+        closeOverlays(&window);
+        auto regenerate = screen->regenerateInvite(design);
+        save(&window, QStringLiteral("45_regenerate_invite"));
+        closeOverlays(&window);
+        auto leave = screen->leaveOrDeleteTeam(release);
+        save(&window, QStringLiteral("46_leave_team"));
+        closeOverlays(&window);
+        auto remove = screen->leaveOrDeleteTeam(design);
+        save(&window, QStringLiteral("47_delete_team"));
+        closeOverlays(&window);
+
+        auto join = screen->joinTeam();
+        auto *joinDialog = qobject_cast<JoinTeamDialog *>(openOverlay(&window));
+        QTest::keyClicks(joinDialog->codeField()->lineEdit(), QStringLiteral("k7q"));
+        QTest::mouseClick(buttonNamed(joinDialog, QStringLiteral("Join")), Qt::LeftButton);
+        save(&window, QStringLiteral("48_join_team_invalid"));
+        QTest::keyClicks(joinDialog->codeField()->lineEdit(), QStringLiteral("m2xpa"));
+        save(&window, QStringLiteral("49_join_team"));
+        QTest::mouseClick(buttonNamed(joinDialog, QStringLiteral("Join")), Qt::LeftButton);
+        QTRY_VERIFY(SnackBar::current(&window));
+        QTRY_COMPARE(screen->content(), TeamScreen::Content::error);
+        save(&window, QStringLiteral("50_join_failed_error"));
+        SnackBar::current(&window)->dismiss();
+
+        auto create = screen->createTeam();
+        auto *createDialog = qobject_cast<CreateTeamDialog *>(openOverlay(&window));
+        QTest::mouseClick(buttonNamed(createDialog, QStringLiteral("Create")), Qt::LeftButton);
+        save(&window, QStringLiteral("51_create_team_invalid"));
+        createDialog->nameField()->setText(QStringLiteral("Night Shift"));
+        createDialog->descriptionField()->setText(QStringLiteral("Handover notes between time zones"));
+        save(&window, QStringLiteral("52_create_team"));
+        closeOverlays(&window);
+
+        backend.teams.clear();
+        auto reload = screen->load();
+        QVERIFY(showsList());
+        setSync(true, {QStringLiteral("t-design")});
+        QTRY_VERIFY(screen->hintText().isEmpty());
+        save(&window, QStringLiteral("53_sync_on_no_teams"));
+        setSync(false, {});
+        QTRY_VERIFY(!screen->hintText().isEmpty());
+        save(&window, QStringLiteral("54_sync_off_no_teams"));
+
+        // The request held: the progress indicator stays.
+        f.server.setHandler([](const RecordedRequest &) { return std::optional<StubReply>(); });
+        auto loading = screen->load();
+        QTRY_COMPARE(screen->content(), TeamScreen::Content::loading);
+        save(&window, QStringLiteral("55_loading"));
+        f.server.releaseHeld(jsonReply(200, R"({"teams":[]})"));
+        QVERIFY(showsList());
+        delete window.takeCentralWidget();
+        QVERIFY(holders.settle());
     }
 
     void gallery()

@@ -5,6 +5,7 @@
 #include "support/task_outcome.h"
 
 #include "application/clipboard_service.h"
+#include "application/selection_pruner.h"
 #include "application/sync_service.h"
 #include "application/team_service.h"
 #include "infrastructure/api/mosswick_api_service.h"
@@ -242,6 +243,36 @@ private Q_SLOTS:
         QCOMPARE(teams.state().knownNames, names);
         QCOMPARE(teams.state().error, std::nullopt);
         QCOMPARE(teams.state().teamLabel(QStringLiteral("T3")), QStringLiteral("Gamma"));
+    }
+
+    // Stale ids go when an answer replaces the list; the empty list of a failed load says nothing about
+    // membership, so the stored selection stays.
+    void selectionsArePrunedOnlyAgainstAnAnsweredList()
+    {
+        TeamFixture f(*m_certificate);
+        const QString storedKey = QStringLiteral("active_group_ids");
+        f.backend.listFails = true;
+        f.await(f.clipboard.setSelectedGroups({QStringLiteral("T1"), QStringLiteral("gone")}));
+        f.create();
+        SelectionPruner pruner(*f.notifier, f.clipboard);
+        f.await(f.notifier->loadTeams());
+        QCOMPARE(f.notifier->state().answeredLoads, quint64(0));
+        QCOMPARE(f.client.settings.value(storedKey), QStringLiteral("T1,gone"));
+
+        f.backend.listFails = false;
+        f.backend.teams = {teamJson(QStringLiteral("T2"), QStringLiteral("Two")),
+                           teamJson(QStringLiteral("T1"), QStringLiteral("One"))};
+        f.await(f.notifier->loadTeams());
+        QCOMPARE(f.notifier->state().answeredLoads, quint64(1));
+        QCOMPARE(f.clipboard.state().selectedGroupIds.toList(), QStringList{QStringLiteral("T1")});
+        QCOMPARE(f.client.settings.value(storedKey), QStringLiteral("T1"));
+
+        // A stale id added since is kept through a failed load, and the start of the next one.
+        f.await(f.clipboard.setSelectedGroups({QStringLiteral("T1"), QStringLiteral("left")}));
+        f.backend.listFails = true;
+        f.await(f.notifier->loadTeams());
+        QVERIFY(f.notifier->state().loadedOnce && f.notifier->state().teams.isEmpty());
+        QCOMPARE(f.client.settings.value(storedKey), QStringLiteral("T1,left"));
     }
 
     void startRestoresTheActiveGroup_data()

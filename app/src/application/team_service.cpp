@@ -101,8 +101,11 @@ QCoro::Task<> TeamNotifier::loadTeams()
         co_return;
     if (teams) {
         TeamNames names = _mergeNameCache(*teams);
-        setState(m_state.copyWith(
-            {.isLoading = false, .knownNames = std::move(names), .loadedOnce = true, .teams = std::move(*teams)}));
+        setState(m_state.copyWith({.isLoading = false,
+                                   .knownNames = std::move(names),
+                                   .loadedOnce = true,
+                                   .teams = std::move(*teams),
+                                   .answeredLoads = m_state.answeredLoads + 1}));
     } else {
         setState(m_state.copyWith({.isLoading = false, .teams = QList<TeamModel>()}));
     }

@@ -21,6 +21,8 @@ TeamState TeamState::copyWith(const Changes &changes) const
         next.loadedOnce = *changes.loadedOnce;
     if (changes.teams)
         next.teams = *changes.teams;
+    if (changes.answeredLoads)
+        next.answeredLoads = *changes.answeredLoads;
     return next;
 }
 

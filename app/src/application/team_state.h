@@ -21,6 +21,9 @@ struct TeamState
     std::optional<QString> error;
     TeamNames knownNames;
     bool loadedOnce = false;
+    // Loads the backend answered. It moves each time teams is replaced by an answer; the empty list a failed load
+    // leaves is no answer (it says nothing about membership) and leaves it as it was.
+    quint64 answeredLoads = 0;
 
     // A field given replaces the current one; clearError makes error none even when error is given too.
     struct Changes
@@ -33,6 +36,7 @@ struct TeamState
         std::optional<TeamNames> knownNames{};
         std::optional<bool> loadedOnce{};
         std::optional<QList<TeamModel>> teams{};
+        std::optional<quint64> answeredLoads{};
     };
 
     TeamState copyWith(const Changes &changes) const;

@@ -18,6 +18,7 @@ struct TeamModel
     qint64 memberCount = 0;
 
     bool isOwner() const { return role == QLatin1String("owner"); }
+    bool operator==(const TeamModel &) const = default;
 
     // Raises a ParseFailure when "team_id", "name", "owner_id" or "created_at" (an ISO-8601 date-time) is
     // missing or malformed, or another member has the wrong type.
@@ -29,6 +30,8 @@ struct TeamMemberModel
 {
     QString email;
     QString role;
+
+    bool operator==(const TeamMemberModel &) const = default;
 
     // Raises a ParseFailure when "email", "user_id" or "joined_at" (an ISO-8601 date-time) is missing or malformed.
     static TeamMemberModel fromJson(const QJsonValue &json);

@@ -12,6 +12,7 @@
 #include "infrastructure/api/api_client.h"
 #include "infrastructure/api/app_lifecycle.h"
 #include "infrastructure/api/session_keeper.h"
+#include "infrastructure/api/team_api_service.h"
 #include "infrastructure/settings/settings_store.h"
 #include "infrastructure/time/clock.h"
 #include "presentation/app/mosswick_app.h"
@@ -19,6 +20,7 @@
 #include "presentation/qt_text_clipboard.h"
 #include "presentation/screens/history_screen.h"
 #include "presentation/widgets/image_cache.h"
+#include "presentation/screens/team_screen.h"
 #include "presentation/widgets/update_dialog.h"
 
 #include <QGuiApplication>
@@ -74,6 +76,13 @@ AppServices appServicesFrom(Providers &providers)
     s.wipeLocalHistory = [] { bridge::wipeLocalHistory(); };
     s.checkForUpdates = [&providers](QPointer<QWidget> context) {
         return checkAndPrompt(&providers.updateServiceProvider(), context);
+    };
+    s.makeTeamScreen = [&providers](QWidget *parent) -> QWidget * {
+        return new TeamScreen({.teams = &providers.teamProvider(),
+                               .history = &providers.clipboardProvider(),
+                               .sync = &providers.syncProvider(),
+                               .teamApi = &providers.teamApiServiceProvider()},
+                              parent);
     };
     s.websocketUrl = providers.config().websocketUrl();
     s.packageVersion = appVersion();

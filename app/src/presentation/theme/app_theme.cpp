@@ -83,6 +83,8 @@ QPushButton[kind="danger"] { background: %danger; color: white; }
 QPushButton[kind="danger"]:hover, QPushButton[kind="danger"]:focus { background: %dangerHover; }
 QPushButton[kind="accent"] { background: %coral; color: white; }
 QPushButton[kind="accent"]:hover, QPushButton[kind="accent"]:focus { background: %coralHover; }
+QPushButton[kind="outlined"] { background: transparent; color: %primary; border: 1px solid %hairline; padding: 7px 17px; }
+QPushButton[kind="outlined"]:hover, QPushButton[kind="outlined"]:focus { background: %primarySoft; }
 QPushButton[kind="filled"]:disabled, QPushButton[kind="danger"]:disabled, QPushButton[kind="accent"]:disabled {
     background: %disabledFill; color: %disabledText; }
 

@@ -99,6 +99,16 @@ QPainterPath gear()
     return path;
 }
 
+// A head and shoulders with the head at (x, y).
+QPainterPath personAt(qreal x, qreal y, qreal head)
+{
+    QPainterPath path = circle(x, y, head);
+    QPainterPath shoulders({x - 2.3 * head, y + 3.7 * head});
+    shoulders.cubicTo(x - 1.8 * head, y + 1.6 * head, x + 1.8 * head, y + 1.6 * head, x + 2.3 * head, y + 3.7 * head);
+    path.addPath(shoulders);
+    return path;
+}
+
 struct Drawing
 {
     QPainterPath stroked; // drawn with the pen
@@ -259,6 +269,37 @@ Drawing drawingFor(Icon icon, bool filled)
     }
     case Icon::sync:
         d.stroked = syncArrows({12, 12}, 7.5);
+        break;
+    case Icon::syncDisabled:
+        d.stroked = syncArrows({12, 12}, 7.5);
+        d.stroked.addPath(line({4, 4}, {20, 20}));
+        break;
+    case Icon::group: {
+        d.stroked = personAt(9, 8.5, 3);
+        QPainterPath second = circle(16.2, 8.8, 2.4).subtracted(circle(9, 8.5, 4.2));
+        d.stroked.addPath(second);
+        QPainterPath shoulders({16, 13.4});
+        shoulders.cubicTo(18.4, 13.4, 20.6, 15.2, 21, 19.6);
+        d.stroked.addPath(shoulders);
+        break;
+    }
+    case Icon::groupAdd:
+        d.stroked = personAt(9, 8.5, 3);
+        d.stroked.addPath(line({18.5, 6}, {18.5, 13}));
+        d.stroked.addPath(line({15, 9.5}, {22, 9.5}));
+        break;
+    case Icon::person:
+        d.stroked = personAt(12, 8, 3.4);
+        break;
+    case Icon::key:
+        d.stroked = circle(7.5, 12, 3.8);
+        d.stroked.addPath(line({11.3, 12}, {21, 12}));
+        d.stroked.addPath(line({17, 12}, {17, 15.5}));
+        d.stroked.addPath(line({20.3, 12}, {20.3, 14.8}));
+        break;
+    case Icon::add:
+        d.stroked = line({12, 5}, {12, 19});
+        d.stroked.addPath(line({5, 12}, {19, 12}));
         break;
     case Icon::settings:
         if (filled) {

@@ -20,6 +20,8 @@ AppDialog::AppDialog(QWidget *context, const QString &title, bool dismissible)
     m_titleRow = new QHBoxLayout;
     m_titleRow->setSpacing(10);
     auto *titleLabel = new QLabel(title, panel());
+    // Titles and texts carry names and messages from elsewhere (a team's name, the backend's words): never markup.
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setProperty("role", QStringLiteral("dialogTitle"));
     titleLabel->setWordWrap(true);
     m_titleRow->addWidget(titleLabel, 1);
@@ -45,6 +47,7 @@ void AppDialog::setTitleIcon(Icon icon, ColorRole role)
 QLabel *AppDialog::addText(const QString &text)
 {
     auto *label = new QLabel(text, panel());
+    label->setTextFormat(Qt::PlainText);
     label->setProperty("role", QStringLiteral("dialogContent"));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

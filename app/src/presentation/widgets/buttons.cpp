@@ -10,7 +10,7 @@ QPushButton *makeButton(const QString &label, ButtonKind kind, QWidget *parent)
     button->setAutoDefault(false);
     // Reached with Tab, not focused by a click: the focus style then only shows for keyboard use.
     button->setFocusPolicy(Qt::TabFocus);
-    const char *kinds[] = {"text", "filled", "danger", "accent"};
+    const char *kinds[] = {"text", "filled", "danger", "accent", "outlined"};
     button->setProperty("kind", QString::fromLatin1(kinds[int(kind)]));
     return button;
 }

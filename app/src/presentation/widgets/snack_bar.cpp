@@ -18,6 +18,7 @@ SnackBar::SnackBar(QWidget *window, const QString &text, std::chrono::millisecon
     setObjectName(QStringLiteral("snackBar"));
     setAttribute(Qt::WA_StyledBackground, false);
     m_label->setProperty("role", QStringLiteral("snackText"));
+    m_label->setTextFormat(Qt::PlainText); // messages carry team names and the backend's words: never markup
     m_label->setWordWrap(true);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 10, 12);
