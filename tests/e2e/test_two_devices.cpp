@@ -378,7 +378,6 @@ void TwoDevices::aPinAndADeleteReachTheOtherDevice()
 
 void TwoDevices::copiesMadeWithSyncOffStayOnTheDevice()
 {
-    QSKIP("needs the Sync tab's sync switch");
     const auto syncSetting = [this] { return m_device1->history().setting(QStringLiteral("sync_enabled")); };
     toggleSync(*m_device1);
     QTRY_COMPARE_WITH_TIMEOUT(syncSetting(), QStringLiteral("false"), 10'000);
@@ -400,7 +399,6 @@ void TwoDevices::copiesMadeWithSyncOffStayOnTheDevice()
 
 void TwoDevices::aTeamItemCrossesAccounts()
 {
-    QSKIP("needs the Sync tab's team creation, invite code and joining");
     // The first user creates a team and reads its invite code off the team card.
     const QString teamName = QStringLiteral("Launch crew");
     createTeam(*m_device1, teamName);
