@@ -8,7 +8,7 @@ packages=(
     libsqlite3-dev libssl-dev libsodium-dev libpq-dev libboost-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
-    xvfb xauth xclip trayer
+    xvfb xauth xclip xdotool trayer
     postgresql nodejs npm curl openssl libcurl4-openssl-dev
     wrk nginx-light
     fonts-dejavu-core

@@ -33,4 +33,11 @@ echo "$(grep -m1 'listening on' "$log") (data in $server_home)"
 
 export TANDRIL_BACKEND_HOST="$listen"
 export TANDRIL_CA_FILE="$server_home/tls/cert.pem"
+# Images and files go to the server's embedded object store, with the keys it generated on its first start.
+secret() { sed -n "s/^$1 = //p" "$server_home/secrets.conf"; }
+export TANDRIL_S3_ENDPOINT="${TANDRIL_S3_ENDPOINT:-https://$listen}"
+export TANDRIL_S3_BUCKET="${TANDRIL_S3_BUCKET:-tandril}"
+export TANDRIL_S3_REGION="${TANDRIL_S3_REGION:-us-east-1}"
+export TANDRIL_S3_ACCESS_KEY_ID="${TANDRIL_S3_ACCESS_KEY_ID:-$(secret s3_access_key)}"
+export TANDRIL_S3_SECRET_ACCESS_KEY="${TANDRIL_S3_SECRET_ACCESS_KEY:-$(secret s3_secret_key)}"
 build/bin/tandril "$@"

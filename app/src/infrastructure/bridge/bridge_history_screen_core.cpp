@@ -4,6 +4,10 @@
 
 namespace tandril {
 
+// The asynchronous calls hand back the bridge's task instead of awaiting it here: g++ 12 destroys a braced
+// argument twice when the call is the operand of co_await, which corrupted the heap after every upload and
+// download.
+
 BridgeHistoryScreenCore::BridgeHistoryScreenCore(ObjectStorageSettings storage, bridge::CoreApiSource api)
     : m_storage(std::move(storage)), m_api(std::move(api))
 {}
@@ -25,17 +29,17 @@ QList<records::TransferProgressDto> BridgeHistoryScreenCore::getTransferEvents()
 
 QCoro::Task<> BridgeHistoryScreenCore::copyImageToClipboardFromUrl(QString url)
 {
-    co_await m_api().copyImageToClipboardFromUrl({.url = url});
+    return m_api().copyImageToClipboardFromUrl({.url = url});
 }
 
 QCoro::Task<> BridgeHistoryScreenCore::copyFileToClipboardFromUrl(QString url, QString fileName)
 {
-    co_await m_api().copyFileToClipboardFromUrl({.url = url, .fileName = fileName});
+    return m_api().copyFileToClipboardFromUrl({.url = url, .fileName = fileName});
 }
 
 QCoro::Task<> BridgeHistoryScreenCore::openFileFromUrl(QString url, QString fileName)
 {
-    co_await m_api().openFileFromUrl({.url = url, .fileName = fileName});
+    return m_api().openFileFromUrl({.url = url, .fileName = fileName});
 }
 
 QString
@@ -54,23 +58,23 @@ QCoro::Task<QString> BridgeHistoryScreenCore::uploadBinaryClipboardItem(QByteArr
                                                                         QString fileExtension,
                                                                         QString deviceId)
 {
-    co_return co_await m_api().uploadBinaryClipboardItem({.content = content,
-                                                          .contentType = contentType,
-                                                          .fileExtension = fileExtension,
-                                                          .originDeviceId = deviceId,
-                                                          .region = m_storage.region,
-                                                          .accessKeyId = m_storage.accessKeyId,
-                                                          .secretAccessKey = m_storage.secretAccessKey,
-                                                          .bucket = m_storage.bucket});
+    return m_api().uploadBinaryClipboardItem({.content = content,
+                                              .contentType = contentType,
+                                              .fileExtension = fileExtension,
+                                              .originDeviceId = deviceId,
+                                              .region = m_storage.region,
+                                              .accessKeyId = m_storage.accessKeyId,
+                                              .secretAccessKey = m_storage.secretAccessKey,
+                                              .bucket = m_storage.bucket});
 }
 
 QCoro::Task<QList<QString>> BridgeHistoryScreenCore::uploadClipboardFiles(QString deviceId)
 {
-    co_return co_await m_api().uploadClipboardFiles({.originDeviceId = deviceId,
-                                                     .region = m_storage.region,
-                                                     .accessKeyId = m_storage.accessKeyId,
-                                                     .secretAccessKey = m_storage.secretAccessKey,
-                                                     .bucket = m_storage.bucket});
+    return m_api().uploadClipboardFiles({.originDeviceId = deviceId,
+                                         .region = m_storage.region,
+                                         .accessKeyId = m_storage.accessKeyId,
+                                         .secretAccessKey = m_storage.secretAccessKey,
+                                         .bucket = m_storage.bucket});
 }
 
 } // namespace tandril
