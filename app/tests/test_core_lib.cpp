@@ -24,8 +24,12 @@ QString probe(const QStringList &arguments)
 {
     QProcess process;
     process.start(besideTest(QStringLiteral("bridge_settings_probe")), arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QStringLiteral("probe failed: ") + QString::fromUtf8(process.readAllStandardError());
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        // The comparison that fails shows only the start of this; the log gets all of it (a sanitizer's report).
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        qWarning().noquote() << "bridge_settings_probe" << arguments.join(QLatin1Char(' ')) << "failed:" << errors;
+        return QStringLiteral("probe failed: ") + errors;
+    }
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
