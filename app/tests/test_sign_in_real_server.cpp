@@ -101,7 +101,8 @@ private Q_SLOTS:
 
         // The shell opened at History, the device is registered, the old history and team choices are gone.
         QCOMPARE(app.root->shell()->router()->location(), QStringLiteral("/"));
-        QCOMPARE(app.syncCalls, QList<bool>{true});
+        // Sync is switched on by the signed-in face once it is built, which may come a moment after the shell.
+        QTRY_COMPARE_WITH_TIMEOUT(app.syncCalls, QList<bool>{true}, 15000);
         QCOMPARE(app.wipes, 1);
         for (const char *key : {"active_group_id", "active_group_ids", "team_name_cache"})
             QCOMPARE(settingOf(app.settings, key), QString());
