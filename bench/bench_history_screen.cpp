@@ -5,6 +5,7 @@
 // Targets: under 8 ms per pass with 1,000 items; under 10 MB more resident memory than with an empty history; the
 // memory of 50 images bounded by the cache's limit.
 
+#include "../app/tests/support/real_history_screen.h"
 #include "application/clipboard_service.h"
 #include "application/history/history_poller.h"
 #include "bridge/core_lib.h"
@@ -134,27 +135,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     bridge::initAppCore({.dbPath = dir.filePath(QStringLiteral("bench.db")), .deviceId = QStringLiteral("bench")});
 
-    CoreSettingsStore settings;
-    settings.set(QStringLiteral("mw_device_id"), QStringLiteral("bench"));
-    settings.set(QStringLiteral("first_launch_seen"), QStringLiteral("true"));
-    ClipboardBridge clipboardBridge;
-    BridgeHistoryCore historyCore(clipboardBridge);
-    ClipboardNotifier history(historyCore, settings);
-    BridgeHistoryScreenCore screenCore(ObjectStorageSettings{});
-    QtTextClipboard clipboard;
-    ImageCache images;
     StillClock clock;
-    AppServices services;
-    services.settings = &settings;
-    services.clock = &clock;
-
-    QMainWindow window;
-    window.resize(900, 640);
-    auto *screen = new HistoryScreen(
-        services,
-        HistoryScreenParts{.history = &history, .core = &screenCore, .clipboard = &clipboard, .images = &images});
-    window.setCentralWidget(screen);
-    window.show();
+    testing::RealHistoryScreen tab(QStringLiteral("bench"), clock);
+    HistoryScreen *screen = tab.screen;
+    ClipboardNotifier &history = tab.history;
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
 
@@ -198,7 +182,7 @@ int main(int argc, char **argv)
                                       .contentType = QStringLiteral("TEXT"),
                                       .originDeviceId = QStringLiteral("bench")});
             pass();
-            window.repaint();
+            tab.window.repaint();
         },
         21);
     const double fullMb = residentMegabytes();

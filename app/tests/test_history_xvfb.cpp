@@ -2,6 +2,7 @@
 // copies and reads, and the core loaded into this process as the application loads it.
 
 #include "support/fake_clock.h"
+#include "support/real_history_screen.h"
 #include "xvfb_server.h"
 
 #include "application/clipboard_service.h"
@@ -104,27 +105,9 @@ private Q_SLOTS:
 
     void copiedTextShowsUpAndCopiesBack()
     {
-        CoreSettingsStore settings;
-        settings.set(QStringLiteral("mw_device_id"), QStringLiteral("this-device"));
-        settings.set(QStringLiteral("first_launch_seen"), QStringLiteral("true"));
-        ClipboardBridge clipboardBridge;
-        BridgeHistoryCore historyCore(clipboardBridge);
-        ClipboardNotifier history(historyCore, settings);
-        BridgeHistoryScreenCore screenCore(ObjectStorageSettings{});
-        QtTextClipboard clipboard;
-        ImageCache images;
         FakeClock clock;
-        AppServices services;
-        services.settings = &settings;
-        services.clock = &clock;
-
-        QMainWindow window;
-        window.resize(900, 640);
-        auto *screen = new HistoryScreen(
-            services,
-            HistoryScreenParts{.history = &history, .core = &screenCore, .clipboard = &clipboard, .images = &images});
-        window.setCentralWidget(screen);
-        window.show();
+        RealHistoryScreen shown(QStringLiteral("this-device"), clock);
+        HistoryScreen *screen = shown.screen;
         auto firstRow = [screen] {
             QCoreApplication::processEvents();
             return screen->model()->rowCount() > 0 ? screen->model()->row(0).item->previewText : QString();
@@ -147,7 +130,7 @@ private Q_SLOTS:
 
         // Copy on the older row puts its text back where other programs paste from.
         screen->openActionsFor(1);
-        QList<ModalOverlay *> open = ModalOverlay::openOverlays(&window);
+        QList<ModalOverlay *> open = ModalOverlay::openOverlays(&shown.window);
         QVERIFY(!open.isEmpty());
         open.last()->panel()->findChild<ListTile *>(QStringLiteral("Copy"))->click();
         QCOMPARE(pastedElsewhere(), QStringLiteral("first words from xclip"));
