@@ -19,11 +19,8 @@ using namespace tandril;
 int main(int argc, char **argv)
 {
     testing::XvfbServer xvfb;
-    if (!xvfb.start()) {
-        std::fprintf(stderr, "Xvfb could not be started\n");
+    if (!xvfb.start())
         return 1;
-    }
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     testing::call<ops::initAppCore>({dir.filePath(QStringLiteral("latency.db")), QStringLiteral("bench-device")});

@@ -140,11 +140,8 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     testing::XvfbServer xvfb;
-    if (!xvfb.start()) {
-        std::fprintf(stderr, "Xvfb could not be started\n");
+    if (!xvfb.start())
         return 1;
-    }
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
     TestHistoryXvfb test;
     return QTest::qExec(&test, argc, argv);

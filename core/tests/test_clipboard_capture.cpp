@@ -199,11 +199,8 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     testing::XvfbServer xvfb;
-    if (!xvfb.start()) {
-        std::fprintf(stderr, "Xvfb could not be started\n");
+    if (!xvfb.start())
         return 1;
-    }
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QGuiApplication app(argc, argv);
     TestClipboardCapture test;
     return QTest::qExec(&test, argc, argv);

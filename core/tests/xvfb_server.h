@@ -27,8 +27,20 @@ public:
         }
     }
 
-    // Starts the server and sets DISPLAY; returns false when Xvfb cannot be started.
+    // Starts the server and points Qt at it (DISPLAY, the xcb platform); says why and returns false when Xvfb
+    // cannot be started.
     bool start()
+    {
+        if (!launch()) {
+            std::fprintf(stderr, "Xvfb could not be started\n");
+            return false;
+        }
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return true;
+    }
+
+private:
+    bool launch()
     {
         int fds[2];
         if (::pipe(fds) != 0)
@@ -64,7 +76,6 @@ public:
         return true;
     }
 
-private:
     pid_t m_pid = -1;
 };
 
