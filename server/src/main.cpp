@@ -1,4 +1,5 @@
 #include "accounts/clock.h"
+#include "app/log_writer.h"
 #include "app/server_app.h"
 #include "config/config.h"
 #include "config/data_dir.h"
@@ -34,14 +35,15 @@ int main(int argc, char **argv)
         prepareDataDir(config);
 
         SystemClock clock;
-        ServerApp server(config, clock, logToStandardError);
+        LogWriter log(stderr);
+        ServerApp server(config, clock, [&log](const std::string &line) { log.write(line); });
         const std::string address = server.start();
         std::printf("tandril-server listening on https://%s\n", address.c_str());
         std::fflush(stdout);
 
         int received = 0;
         sigwait(&stopSignals, &received);
-        logToStandardError("stopping on signal " + std::to_string(received));
+        log.write("stopping on signal " + std::to_string(received));
         server.stop();
         return 0;
     } catch (const std::exception &error) {

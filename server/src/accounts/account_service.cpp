@@ -63,7 +63,7 @@ AccountService::AccountService(Database &db,
                                std::string resetCodeKey,
                                AccountSettings settings)
     : m_db(db), m_clock(clock), m_hasher(hasher), m_tokens(tokens), m_limiter(limiter), m_mailer(mailer),
-      m_resetCodeKey(std::move(resetCodeKey)), m_settings(settings)
+      m_resetCodeKey(std::move(resetCodeKey)), m_settings(settings), m_callers(settings.sessionRecheck)
 {}
 
 TokenPair
@@ -138,8 +138,10 @@ TokenPair AccountService::refresh(const std::string &refreshToken)
         tokens.accessToken = m_tokens.issue(tokens.userId, sessionId, row->optionalText(4).value_or(""));
         outcome = Outcome::Rotated;
     });
-    if (outcome == Outcome::Ended)
+    if (outcome == Outcome::Ended) {
+        m_callers.forgetAll();
         throw unauthorized("This session has ended. Please sign in again.");
+    }
     if (outcome == Outcome::Unknown)
         throw unauthorized("Invalid refresh token.");
     return tokens;
@@ -153,19 +155,33 @@ Caller AccountService::authenticate(const std::string &authorizationHeader) cons
             return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
         }))
         throw unauthorized("Sign-in required.");
-    const auto claims = m_tokens.verify(trimmed(authorizationHeader.substr(scheme.size())));
+    const std::string token = trimmed(authorizationHeader.substr(scheme.size()));
+    const std::int64_t now = m_clock.now();
+    if (auto known = m_callers.find(token, now))
+        return *known;
+
+    const std::uint64_t generation = m_callers.generation();
+    const auto claims = m_tokens.verify(token);
     if (!claims)
         throw unauthorized("The access token is invalid or has expired.");
-    // The token outlives nothing it came from: a signed-out or deleted session stops it at once.
+    // The token outlives nothing it came from: a signed-out or deleted session stops it.
     Caller caller{claims->userId, claims->sessionId, claims->deviceId, claims->expiresAt};
     if (!sessionExists(caller))
         throw unauthorized("This session has ended. Please sign in again.");
+    m_callers.remember(token, caller, now, generation);
     return caller;
 }
 
 bool AccountService::stillSignedIn(const Caller &caller) const
 {
     return caller.expiresAt > m_clock.now() && sessionExists(caller);
+}
+
+// Every removal of sessions goes through here, so the tokens checked earlier are checked again.
+void AccountService::endSessions(const std::function<void(Sql &)> &work)
+{
+    m_db.transaction(work);
+    m_callers.forgetAll();
 }
 
 bool AccountService::sessionExists(const Caller &caller) const
@@ -180,13 +196,13 @@ bool AccountService::sessionExists(const Caller &caller) const
 
 void AccountService::logout(const Caller &caller)
 {
-    m_db.transaction([&](Sql &sql) { sql.run("DELETE FROM sessions WHERE id = ?", {caller.sessionId}); });
+    endSessions([&](Sql &sql) { sql.run("DELETE FROM sessions WHERE id = ?", {caller.sessionId}); });
 }
 
 std::int64_t AccountService::revokeOtherSessions(const Caller &caller)
 {
     std::int64_t revoked = 0;
-    m_db.transaction([&](Sql &sql) {
+    endSessions([&](Sql &sql) {
         revoked =
             sql.run("DELETE FROM sessions WHERE user_id = ? AND id <> ?", {caller.userId, caller.sessionId}).affected;
     });
@@ -209,7 +225,7 @@ void AccountService::deleteAccount(const Caller &caller, const std::string &pass
     if (!m_hasher.verify(passwordHashOf(caller.userId), password))
         throw HttpError(403, "The password is incorrect.");
     // Sessions, devices, memberships, owned teams and resets go with the row (ON DELETE CASCADE).
-    m_db.transaction([&](Sql &sql) { sql.run("DELETE FROM users WHERE id = ?", {caller.userId}); });
+    endSessions([&](Sql &sql) { sql.run("DELETE FROM users WHERE id = ?", {caller.userId}); });
 }
 
 void AccountService::requestPasswordReset(const std::string &email, const std::string &address)

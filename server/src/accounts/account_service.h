@@ -1,6 +1,8 @@
 #pragma once
 
 #include "accounts/access_tokens.h"
+#include "accounts/caller.h"
+#include "accounts/caller_cache.h"
 #include "accounts/clock.h"
 #include "accounts/password_hasher.h"
 #include "accounts/rate_limiter.h"
@@ -8,6 +10,7 @@
 #include "store/database.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,6 +25,8 @@ struct AccountSettings
     RateLimit loginPerAddress{50, 300};
     RateLimit resetPerAccount{5, 3600};
     RateLimit resetPerAddress{20, 3600};
+    // How long a checked access token is trusted before its session is looked up again (see CallerCache).
+    std::int64_t sessionRecheck = 1;
 };
 
 struct TokenPair
@@ -29,15 +34,6 @@ struct TokenPair
     std::string accessToken;
     std::string refreshToken;
     std::string userId;
-};
-
-// The signed-in user behind a request.
-struct Caller
-{
-    std::string userId;
-    std::string sessionId;
-    std::string deviceId;
-    std::int64_t expiresAt = 0; // the access token's expiry, Unix seconds
 };
 
 // Accounts, sign-in sessions and password resets. Refusals are thrown as HttpError.
@@ -82,6 +78,7 @@ private:
     std::optional<std::pair<std::string, std::string>> findUser(const std::string &email) const; // id, hash
     std::string passwordHashOf(const std::string &userId) const;
     bool sessionExists(const Caller &caller) const;
+    void endSessions(const std::function<void(Sql &)> &work);
     void throttle(const std::string &action,
                   const std::string &email,
                   const std::string &address,
@@ -97,6 +94,7 @@ private:
     Mailer &m_mailer;
     std::string m_resetCodeKey;
     AccountSettings m_settings;
+    mutable CallerCache m_callers;
 };
 
 // Trims and lower-cases an e-mail address; 400 naming member when it is not one.

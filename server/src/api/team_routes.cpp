@@ -1,6 +1,7 @@
 #include "accounts/account_service.h"
 #include "api/routes.h"
 #include "http/json_body.h"
+#include "http/json_writer.h"
 #include "teams/team_service.h"
 
 #include <nlohmann/json.hpp>
@@ -11,21 +12,25 @@ namespace {
 constexpr std::size_t kNameMax = 100;
 constexpr std::size_t kDescriptionMax = 500;
 
-nlohmann::json optionalJson(const std::optional<std::string> &text)
+// Members in the order the answers always had (alphabetical), so clients see the same bytes as before.
+JsonWriter &writeTeam(JsonWriter &out, const TeamView &team)
 {
-    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+    return out.beginObject()
+        .member("created_at", isoUtc(team.createdAt))
+        .member("description", team.description)
+        .member("invite_code", team.inviteCode)
+        .member("member_count", team.memberCount)
+        .member("name", team.name)
+        .member("owner_id", team.ownerId)
+        .member("role", team.role)
+        .member("team_id", team.id)
+        .endObject();
 }
 
-nlohmann::json teamJson(const TeamView &team)
+Response teamResponse(int status, const TeamView &team)
 {
-    return {{"team_id", team.id},
-            {"name", team.name},
-            {"description", optionalJson(team.description)},
-            {"invite_code", optionalJson(team.inviteCode)},
-            {"owner_id", team.ownerId},
-            {"created_at", isoUtc(team.createdAt)},
-            {"role", team.role},
-            {"member_count", team.memberCount}};
+    JsonWriter out;
+    return jsonTextResponse(status, writeTeam(out, team).take());
 }
 
 } // namespace
@@ -34,10 +39,11 @@ void addTeamRoutes(Router &router, AccountService &accounts, TeamService &teams)
 {
     router.add("GET", "/api/v1/teams", [&accounts, &teams](const Request &request, const PathParams &) {
         const Caller caller = accounts.authenticate(request.authorization);
-        nlohmann::json list = nlohmann::json::array();
+        JsonWriter out;
+        out.beginObject().key("teams").beginArray();
         for (const TeamView &team : teams.teamsOf(caller.userId))
-            list.push_back(teamJson(team));
-        return jsonResponse(200, {{"teams", list}});
+            writeTeam(out, team);
+        return jsonTextResponse(200, out.endArray().endObject().take());
     });
 
     router.add("POST", "/api/v1/teams", [&accounts, &teams](const Request &request, const PathParams &) {
@@ -45,13 +51,13 @@ void addTeamRoutes(Router &router, AccountService &accounts, TeamService &teams)
         const JsonBody body(request);
         const auto name = body.text("name", kNameMax);
         const auto description = body.optionalText("description", kDescriptionMax);
-        return jsonResponse(201, teamJson(teams.create(caller.userId, name, description)));
+        return teamResponse(201, teams.create(caller.userId, name, description));
     });
 
     router.add("POST", "/api/v1/teams/join", [&accounts, &teams](const Request &request, const PathParams &) {
         const Caller caller = accounts.authenticate(request.authorization);
         const JsonBody body(request);
-        return jsonResponse(200, teamJson(teams.join(caller.userId, body.text("invite_code", 64))));
+        return teamResponse(200, teams.join(caller.userId, body.text("invite_code", 64)));
     });
 
     router.add("DELETE", "/api/v1/teams/{id}/leave", [&accounts, &teams](const Request &request, const PathParams &p) {

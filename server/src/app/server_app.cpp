@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
-#include <ctime>
 #include <stdexcept>
 #include <thread>
 
@@ -301,16 +300,6 @@ std::size_t ServerApp::closeSignedOutSockets()
 std::size_t ServerApp::openSockets() const
 {
     return m_parts->hub.size();
-}
-
-void logToStandardError(const std::string &line)
-{
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    std::fprintf(stderr, "%s %s\n", stamp, line.c_str());
 }
 
 } // namespace tandril::server

@@ -37,7 +37,4 @@ private:
     std::unique_ptr<Parts> m_parts;
 };
 
-// A log line written to standard error with a UTC time stamp.
-void logToStandardError(const std::string &line);
-
 } // namespace tandril::server

@@ -61,6 +61,14 @@ Response jsonResponse(int status, const nlohmann::json &value)
     return response;
 }
 
+Response jsonTextResponse(int status, std::string text)
+{
+    Response response;
+    response.status = status;
+    response.body = std::move(text);
+    return response;
+}
+
 Response emptyResponse()
 {
     Response response;

@@ -33,6 +33,8 @@ private:
 // Serialises a response body; invalid UTF-8 in stored text is replaced rather than failing the answer.
 std::string toJsonText(const nlohmann::json &value);
 Response jsonResponse(int status, const nlohmann::json &value);
+// An answer whose JSON text is already written (see JsonWriter).
+Response jsonTextResponse(int status, std::string text);
 Response emptyResponse(); // 204
 
 // The length of valid UTF-8 text in code points.

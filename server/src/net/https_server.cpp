@@ -14,7 +14,6 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -134,7 +133,7 @@ Response plainRefusal(int status, const std::string &message)
     return response;
 }
 
-// A websocket and its outgoing queue. Everything here runs on the connection's strand; send and close post to it.
+// A websocket and its outgoing queue. Everything here runs on the connection's event loop; send and close post to it.
 class SocketConnection : public SocketPeer, public std::enable_shared_from_this<SocketConnection>
 {
 public:
@@ -217,11 +216,11 @@ private:
 
 struct HttpsServer::Impl
 {
-    // A connection as shutdown sees it: its strand and, while it waits for a request, a way to close it.
+    // A connection as shutdown sees it: its event loop and, while it waits for a request, a way to close it.
     struct Connection
     {
         Stream *stream = nullptr;
-        bool idle = false; // read and written on the connection's strand only
+        bool idle = false; // read and written on the connection's event loop only
         net::any_io_executor executor;
     };
 
@@ -232,7 +231,8 @@ struct HttpsServer::Impl
     SocketOpener socketOpener;
 
     // One event loop per thread: a connection stays on the loop that accepted it, so its handlers never wake
-    // another thread. Its strand keeps them in order all the same.
+    // another thread, and as each loop runs on one thread only, they never run concurrently either: a
+    // connection needs no strand.
     std::vector<std::unique_ptr<net::io_context>> loops;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
     std::size_t nextLoop = 0;
@@ -263,7 +263,7 @@ struct HttpsServer::Impl
             beast::error_code ec;
             auto &loop = *loops[nextLoop++ % loops.size()]; // only this coroutine touches nextLoop
             tcp::socket socket =
-                co_await acceptor->async_accept(net::make_strand(loop), net::redirect_error(net::use_awaitable, ec));
+                co_await acceptor->async_accept(loop.get_executor(), net::redirect_error(net::use_awaitable, ec));
             if (ec == net::error::operation_aborted || draining)
                 co_return;
             if (ec) {
@@ -300,7 +300,7 @@ struct HttpsServer::Impl
             // A broken connection ends only itself.
         }
 
-        self->stream = nullptr; // on the strand: a close posted from now on finds nothing to close
+        self->stream = nullptr; // on the loop: a close posted from now on finds nothing to close
         metrics.connectionClosed();
         std::lock_guard lock(connectionsMutex);
         connections.erase(entry);
@@ -462,7 +462,7 @@ struct HttpsServer::Impl
     {
         std::lock_guard lock(connectionsMutex);
         for (const auto &connection : connections) {
-            // The connection's state is read on its strand, where its coroutine also runs.
+            // The connection's state is read on its loop's thread, where its coroutine also runs.
             net::post(connection->executor, [connection] {
                 if (connection->stream && connection->idle)
                     beast::get_lowest_layer(*connection->stream).cancel();
