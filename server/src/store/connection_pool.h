@@ -1,7 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
-#include <functional>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -9,47 +10,82 @@
 namespace tandril::server {
 
 // A fixed set of connections handed out one caller at a time; a caller waits while all are in use.
+// Each thread starts looking at a connection of its own, so threads that are not short of connections never
+// contend for one (or for a lock): taking and giving back are one atomic exchange each.
 template <typename Connection>
 class ConnectionPool
 {
 public:
-    explicit ConnectionPool(std::vector<std::unique_ptr<Connection>> connections) : m_idle(std::move(connections)) {}
+    explicit ConnectionPool(std::vector<std::unique_ptr<Connection>> connections)
+        : m_slots(connections.empty() ? 1 : connections.size())
+    {
+        for (std::size_t i = 0; i < connections.size(); ++i)
+            m_slots[i].connection = std::move(connections[i]);
+    }
 
     template <typename Work>
     void with(Work &&work)
     {
-        std::unique_ptr<Connection> connection = take();
-        try {
-            work(*connection);
-        } catch (...) {
-            give(std::move(connection));
-            throw;
-        }
-        give(std::move(connection));
+        Slot &slot = take();
+        struct GiveBack
+        {
+            ConnectionPool &pool;
+            Slot &slot;
+            ~GiveBack() { pool.give(slot); }
+        } giveBack{*this, slot};
+        work(*slot.connection);
     }
 
 private:
-    std::unique_ptr<Connection> take()
+    struct Slot
     {
-        std::unique_lock lock(m_mutex);
-        m_available.wait(lock, [this] { return !m_idle.empty(); });
-        auto connection = std::move(m_idle.back());
-        m_idle.pop_back();
-        return connection;
-    }
+        std::unique_ptr<Connection> connection;
+        std::atomic<bool> busy{false};
+    };
 
-    void give(std::unique_ptr<Connection> connection)
+    Slot *tryTake()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_idle.push_back(std::move(connection));
+        const std::size_t home = threadNumber() % m_slots.size();
+        for (std::size_t i = 0; i < m_slots.size(); ++i) {
+            Slot &slot = m_slots[(home + i) % m_slots.size()];
+            if (!slot.busy.load(std::memory_order_relaxed) && !slot.busy.exchange(true))
+                return &slot;
         }
-        m_available.notify_one();
+        return nullptr;
     }
 
+    Slot &take()
+    {
+        if (Slot *slot = tryTake())
+            return *slot;
+        std::unique_lock lock(m_mutex);
+        ++m_waiting; // before looking again, so that a give() from now on notifies
+        Slot *slot = nullptr;
+        m_available.wait(lock, [&] { return (slot = tryTake()) != nullptr; });
+        --m_waiting;
+        return *slot;
+    }
+
+    void give(Slot &slot)
+    {
+        slot.busy.store(false);
+        if (m_waiting.load() > 0) {
+            std::lock_guard lock(m_mutex);
+            m_available.notify_one();
+        }
+    }
+
+    static std::size_t threadNumber()
+    {
+        static std::atomic<std::size_t> next{0};
+        thread_local const std::size_t mine = next++;
+        return mine;
+    }
+
+    std::vector<Slot> m_slots;
     std::mutex m_mutex;
     std::condition_variable m_available;
-    std::vector<std::unique_ptr<Connection>> m_idle;
+    std::atomic<int> m_waiting{0};
 };
 
 } // namespace tandril::server

@@ -84,8 +84,8 @@ public:
     virtual std::string dialect() const = 0;
 };
 
-// Opens the database named by url and brings its schema up to date. url is "sqlite:PATH" or a PostgreSQL
-// connection string ("postgresql://..." or "host=... dbname=...").
-std::unique_ptr<Database> openDatabase(const std::string &url);
+// Opens the database named by url with the given number of connections and brings its schema up to date. url is
+// "sqlite:PATH" or a PostgreSQL connection string ("postgresql://..." or "host=... dbname=...").
+std::unique_ptr<Database> openDatabase(const std::string &url, int connections = 4);
 
 } // namespace tandril::server

@@ -4,12 +4,12 @@
 
 namespace tandril::server {
 
-std::unique_ptr<Database> openDatabase(const std::string &url)
+std::unique_ptr<Database> openDatabase(const std::string &url, int connections)
 {
     constexpr std::string_view sqlitePrefix = "sqlite:";
     if (url.rfind(sqlitePrefix, 0) == 0)
-        return openSqliteDatabase(url.substr(sqlitePrefix.size()));
-    return openPostgresDatabase(url);
+        return openSqliteDatabase(url.substr(sqlitePrefix.size()), connections);
+    return openPostgresDatabase(url, connections);
 }
 
 } // namespace tandril::server

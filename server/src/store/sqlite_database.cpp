@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <unordered_map>
 
 namespace tandril::server {
@@ -193,6 +194,11 @@ private:
 
 std::unique_ptr<Database> openSqliteDatabase(const std::string &path, int connections)
 {
+    // SQLite counts the memory it holds behind one lock for the whole process, which every statement takes many
+    // times: with threads querying at once that lock became the server's busiest. Nothing reads the counts.
+    // Possible only before SQLite's first use in the process; later it stays on, which is merely slower.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     return std::make_unique<SqliteDatabase>(path, connections);
 }
 
