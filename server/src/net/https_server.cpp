@@ -15,6 +15,7 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -102,21 +103,42 @@ Request toRequest(const http::request<http::string_body> &in, const std::string 
     return request;
 }
 
-http::response<http::string_body> toWire(const Response &response, unsigned version, bool keepAlive)
+// The answer as it goes on the wire, in one buffer: status line, headers, body. Written by hand rather than
+// through a serializer: it is built once per request and the headers are few and known.
+std::string toWire(const Response &response, unsigned version, bool keepAlive)
 {
-    http::response<http::string_body> out{static_cast<http::status>(response.status), version};
-    out.set(http::field::server, "tandril-server");
+    const std::string_view reason = http::obsolete_reason(static_cast<http::status>(response.status));
+    std::string out;
+    out.reserve(160 + response.body.size());
+    out += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    out += std::to_string(response.status);
+    out += ' ';
+    out += reason;
+    out += "\r\nServer: tandril-server\r\n";
+    const auto header = [&out](std::string_view name, std::string_view value) {
+        out += name;
+        out += ": ";
+        out += value;
+        out += "\r\n";
+    };
     if (!response.contentType.empty())
-        out.set(http::field::content_type, response.contentType);
+        header("Content-Type", response.contentType);
     for (const auto &[name, value] : response.headers)
-        out.set(name, value);
-    out.keep_alive(keepAlive);
-    if (response.headLength) {
-        out.content_length(*response.headLength);
-    } else {
-        out.body() = response.body;
-        out.prepare_payload();
-    }
+        header(name, value);
+    // HTTP/1.1 keeps connections open unless told otherwise, HTTP/1.0 closes them unless told otherwise.
+    if (version == 10 && keepAlive)
+        header("Connection", "keep-alive");
+    if (version != 10 && !keepAlive)
+        header("Connection", "close");
+    // 1xx, 204 and 304 answers have no body and so no length.
+    const bool bodyless = response.status < 200 || response.status == 204 || response.status == 304;
+    if (response.headLength)
+        header("Content-Length", std::to_string(*response.headLength));
+    else if (!bodyless)
+        header("Content-Length", std::to_string(response.body.size()));
+    out += "\r\n";
+    if (!response.headLength && !bodyless)
+        out += response.body;
     return out;
 }
 
@@ -446,9 +468,9 @@ struct HttpsServer::Impl
     net::awaitable<void>
     answer(Stream &stream, const Response &response, unsigned version, bool keepAlive, beast::error_code &ec)
     {
-        auto wire = toWire(response, version, keepAlive);
+        const std::string wire = toWire(response, version, keepAlive);
         beast::get_lowest_layer(stream).expires_after(settings.readTimeout);
-        co_await http::async_write(stream, wire, net::redirect_error(net::use_awaitable, ec));
+        co_await net::async_write(stream, net::buffer(wire), net::redirect_error(net::use_awaitable, ec));
     }
 
     std::size_t connectionCount()

@@ -195,10 +195,15 @@ private:
 std::unique_ptr<Database> openSqliteDatabase(const std::string &path, int connections)
 {
     // SQLite counts the memory it holds behind one lock for the whole process, which every statement takes many
-    // times: with threads querying at once that lock became the server's busiest. Nothing reads the counts.
-    // Possible only before SQLite's first use in the process; later it stays on, which is merely slower.
+    // times: with threads querying at once that lock became the server's busiest. Nothing reads the counts. And
+    // as a connection is only ever used by one thread at a time (the pool sees to it), the locks SQLite would
+    // take around each use of a connection or statement are not needed either. Both can be set only before
+    // SQLite's first use in the process; later they stay as they are, which is merely slower.
     static std::once_flag configured;
-    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    std::call_once(configured, [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+    });
     return std::make_unique<SqliteDatabase>(path, connections);
 }
 
