@@ -4,6 +4,7 @@
 #include "accounts/caller_cache.h"
 #include "accounts/rate_limiter.h"
 #include "accounts/secrets.h"
+#include "http/json_body.h"
 #include "http/json_writer.h"
 #include "teams/invite_code.h"
 
@@ -96,6 +97,17 @@ TEST(JsonWriter, WritesTheSameBytesAsTheDocumentTree)
     const nlohmann::json tree = {{"list", {{{"a", -5}, {"b", nullptr}}, true, nullptr, nlohmann::json::array()}},
                                  {"n", 9007199254740993}};
     EXPECT_EQ(out.take(), tree.dump());
+}
+
+TEST(IsoUtc, FormatsUnixSecondsAsUtcTimeStamps)
+{
+    const std::vector<std::pair<std::int64_t, std::string>> cases = {{0, "1970-01-01T00:00:00Z"},
+                                                                     {1797300000, "2026-12-15T02:00:00Z"},
+                                                                     {951782400, "2000-02-29T00:00:00Z"},
+                                                                     {-86401, "1969-12-30T23:59:59Z"},
+                                                                     {4102444799, "2099-12-31T23:59:59Z"}};
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(isoUtc(seconds), text) << seconds;
 }
 
 TEST(RateLimiter, CountsPerKeyInFixedWindows)

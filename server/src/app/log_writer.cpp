@@ -9,15 +9,6 @@ namespace {
 constexpr auto kFlushInterval = std::chrono::milliseconds(100);
 constexpr std::size_t kEagerFlushBytes = 64 * 1024;
 
-void appendStamp(std::string &out)
-{
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    out.append(stamp, std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ ", &parts));
-}
-
 } // namespace
 
 LogWriter::LogWriter(std::FILE *out) : m_out(out), m_thread([this] { run(); }) {}
@@ -37,7 +28,7 @@ void LogWriter::write(const std::string &line)
     bool full = false;
     {
         std::lock_guard lock(m_mutex);
-        appendStamp(m_pending);
+        appendStamp();
         m_pending += line;
         m_pending += '\n';
         full = m_pending.size() >= kEagerFlushBytes;
@@ -45,6 +36,20 @@ void LogWriter::write(const std::string &line)
     // Only a full buffer wakes the writer early; otherwise it comes by on its own.
     if (full)
         m_wake.notify_one();
+}
+
+// The stamp is formatted once per second, not once per line.
+void LogWriter::appendStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    if (now != m_stampTime) {
+        std::tm parts{};
+        gmtime_r(&now, &parts);
+        char stamp[32];
+        m_stamp.assign(stamp, std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ ", &parts));
+        m_stampTime = now;
+    }
+    m_pending += m_stamp;
 }
 
 void LogWriter::run()

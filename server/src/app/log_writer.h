@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,11 +25,14 @@ public:
 
 private:
     void run();
+    void appendStamp(); // with m_mutex held
 
     std::FILE *m_out;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::string m_pending;
+    std::time_t m_stampTime = 0;
+    std::string m_stamp;
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -25,6 +25,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <stdexcept>
@@ -168,9 +169,14 @@ struct ServerApp::Parts
                   // Method, path, status, time and peer only: no header, query or body, so no token, password
                   // or code ever reaches the log.
                   char millis[32];
-                  std::snprintf(millis, sizeof millis, "%.1fms", seconds * 1000);
-                  log(request.method + " " + request.path + " " + std::to_string(status) + " " + millis + " " +
-                      request.remoteAddress);
+                  const auto end =
+                      std::to_chars(millis, millis + sizeof millis, seconds * 1000, std::chars_format::fixed, 1).ptr;
+                  std::string line;
+                  line.reserve(request.path.size() + 64);
+                  line.append(request.method).append(" ").append(request.path).append(" ");
+                  line.append(std::to_string(status)).append(" ").append(millis, end).append("ms ");
+                  line.append(request.remoteAddress);
+                  log(line);
               })
     {
         addAccountRoutes(router, accounts);

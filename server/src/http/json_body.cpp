@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <ctime>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 namespace tandril::server {
 
@@ -90,14 +92,24 @@ std::size_t codePoints(const std::string &utf8)
 
 namespace tandril::server {
 
+// Computed rather than through gmtime_r and strftime, which take the C library's time zone lock on every call.
 std::string isoUtc(std::int64_t unixSeconds)
 {
-    const std::time_t t = static_cast<std::time_t>(unixSeconds);
-    std::tm parts{};
-    gmtime_r(&t, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
+    const std::chrono::sys_seconds time{std::chrono::seconds(unixSeconds)};
+    const auto days = std::chrono::floor<std::chrono::days>(time);
+    const std::chrono::year_month_day date{days};
+    const std::chrono::hh_mm_ss clock{time - days};
+    char text[40];
+    const int length = std::snprintf(text,
+                                     sizeof text,
+                                     "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                                     static_cast<int>(date.year()),
+                                     static_cast<unsigned>(date.month()),
+                                     static_cast<unsigned>(date.day()),
+                                     static_cast<int>(clock.hours().count()),
+                                     static_cast<int>(clock.minutes().count()),
+                                     static_cast<int>(clock.seconds().count()));
+    return std::string(text, static_cast<std::size_t>(std::max(0, length)));
 }
 
 } // namespace tandril::server

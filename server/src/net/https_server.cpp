@@ -352,7 +352,8 @@ struct HttpsServer::Impl
                 http::response<http::empty_body> proceed{http::status::continue_, parser.get().version()};
                 co_await http::async_write(stream, proceed, net::redirect_error(net::use_awaitable, ec));
             }
-            if (!ec)
+            // A request without a body is complete with its header: no second read for it.
+            if (!ec && !parser.is_done())
                 co_await http::async_read(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
 
             if (ec == http::error::body_limit) {

@@ -5,6 +5,7 @@
 #include "teams/invite_code.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace tandril::server {
 namespace {
@@ -69,11 +70,15 @@ TeamService::TeamService(Database &db, const Clock &clock, std::int64_t inviteLi
 
 std::vector<TeamView> TeamService::teamsOf(const std::string &userId) const
 {
+    static const std::string query = std::string(kTeamColumns) + "WHERE m.user_id = ?";
     std::vector<TeamView> teams;
     m_db.read([&](Sql &sql) {
-        for (const SqlRow &row :
-             sql.run(std::string(kTeamColumns) + "WHERE m.user_id = ? ORDER BY t.created_at, t.id", {userId}).rows)
+        for (const SqlRow &row : sql.run(query, {userId}).rows)
             teams.push_back(teamFromRow(row));
+    });
+    // Sorted here rather than by the query: a user's teams are few, and SQLite would set up a sorter for them.
+    std::sort(teams.begin(), teams.end(), [](const TeamView &a, const TeamView &b) {
+        return std::tie(a.createdAt, a.id) < std::tie(b.createdAt, b.id);
     });
     return teams;
 }
