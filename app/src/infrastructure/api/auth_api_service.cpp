@@ -6,6 +6,9 @@
 
 namespace tandril {
 
+// Request bodies are built in named locals before the co_await: g++ 12 mishandles a builder temporary that has to
+// live across the suspension of the awaited call.
+
 QCoro::Task<AuthTokens>
 AuthApiService::signIn(QString path, QString email, QString password, std::optional<QString> deviceId)
 {
@@ -39,27 +42,25 @@ QCoro::Task<> AuthApiService::logout()
 
 QCoro::Task<> AuthApiService::forgotPassword(QString email)
 {
-    co_await m_client.post(QStringLiteral("/api/v1/auth/forgot-password"),
-                           OrderedJsonObject().add(QStringLiteral("email"), email).toJson());
+    OrderedJsonObject body;
+    body.add(QStringLiteral("email"), email);
+    co_await m_client.post(QStringLiteral("/api/v1/auth/forgot-password"), body.toJson());
 }
 
 QCoro::Task<> AuthApiService::resetPassword(QString email, QString code, QString newPassword)
 {
-    co_await m_client.post(QStringLiteral("/api/v1/auth/reset-password"),
-                           OrderedJsonObject()
-                               .add(QStringLiteral("email"), email)
-                               .add(QStringLiteral("code"), code)
-                               .add(QStringLiteral("new_password"), newPassword)
-                               .toJson());
+    OrderedJsonObject body;
+    body.add(QStringLiteral("email"), email)
+        .add(QStringLiteral("code"), code)
+        .add(QStringLiteral("new_password"), newPassword);
+    co_await m_client.post(QStringLiteral("/api/v1/auth/reset-password"), body.toJson());
 }
 
 QCoro::Task<> AuthApiService::changePassword(QString currentPassword, QString newPassword)
 {
-    co_await m_client.post(QStringLiteral("/api/v1/auth/change-password"),
-                           OrderedJsonObject()
-                               .add(QStringLiteral("current_password"), currentPassword)
-                               .add(QStringLiteral("new_password"), newPassword)
-                               .toJson());
+    OrderedJsonObject body;
+    body.add(QStringLiteral("current_password"), currentPassword).add(QStringLiteral("new_password"), newPassword);
+    co_await m_client.post(QStringLiteral("/api/v1/auth/change-password"), body.toJson());
 }
 
 QCoro::Task<> AuthApiService::revokeAllSessions()
@@ -73,8 +74,9 @@ QCoro::Task<> AuthApiService::revokeAllSessions()
 
 QCoro::Task<> AuthApiService::deleteAccount(QString password)
 {
-    co_await m_client.deleteResource(QStringLiteral("/api/v1/auth/account"),
-                                     OrderedJsonObject().add(QStringLiteral("password"), password).toJson());
+    OrderedJsonObject body;
+    body.add(QStringLiteral("password"), password);
+    co_await m_client.deleteResource(QStringLiteral("/api/v1/auth/account"), body.toJson());
 }
 
 } // namespace tandril
