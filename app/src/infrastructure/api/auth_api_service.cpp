@@ -16,7 +16,8 @@ AuthApiService::signIn(QString path, QString email, QString password, std::optio
     body.add(QStringLiteral("email"), email).add(QStringLiteral("password"), password);
     if (deviceId && !deviceId->isEmpty())
         body.add(QStringLiteral("device_id"), *deviceId);
-    const HttpResponse response = co_await m_client.post(std::move(path), body.toJson());
+    const QByteArray json = body.toJson();
+    const HttpResponse response = co_await m_client.post(std::move(path), json);
     co_return AuthTokens::fromJson(response.body);
 }
 
@@ -44,7 +45,8 @@ QCoro::Task<> AuthApiService::forgotPassword(QString email)
 {
     OrderedJsonObject body;
     body.add(QStringLiteral("email"), email);
-    co_await m_client.post(QStringLiteral("/api/v1/auth/forgot-password"), body.toJson());
+    const QByteArray json = body.toJson();
+    co_await m_client.post(QStringLiteral("/api/v1/auth/forgot-password"), json);
 }
 
 QCoro::Task<> AuthApiService::resetPassword(QString email, QString code, QString newPassword)
@@ -53,14 +55,16 @@ QCoro::Task<> AuthApiService::resetPassword(QString email, QString code, QString
     body.add(QStringLiteral("email"), email)
         .add(QStringLiteral("code"), code)
         .add(QStringLiteral("new_password"), newPassword);
-    co_await m_client.post(QStringLiteral("/api/v1/auth/reset-password"), body.toJson());
+    const QByteArray json = body.toJson();
+    co_await m_client.post(QStringLiteral("/api/v1/auth/reset-password"), json);
 }
 
 QCoro::Task<> AuthApiService::changePassword(QString currentPassword, QString newPassword)
 {
     OrderedJsonObject body;
     body.add(QStringLiteral("current_password"), currentPassword).add(QStringLiteral("new_password"), newPassword);
-    co_await m_client.post(QStringLiteral("/api/v1/auth/change-password"), body.toJson());
+    const QByteArray json = body.toJson();
+    co_await m_client.post(QStringLiteral("/api/v1/auth/change-password"), json);
 }
 
 QCoro::Task<> AuthApiService::revokeAllSessions()
@@ -76,7 +80,8 @@ QCoro::Task<> AuthApiService::deleteAccount(QString password)
 {
     OrderedJsonObject body;
     body.add(QStringLiteral("password"), password);
-    co_await m_client.deleteResource(QStringLiteral("/api/v1/auth/account"), body.toJson());
+    const QByteArray json = body.toJson();
+    co_await m_client.deleteResource(QStringLiteral("/api/v1/auth/account"), json);
 }
 
 } // namespace tandril

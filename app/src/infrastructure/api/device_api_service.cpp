@@ -24,7 +24,8 @@ QCoro::Task<> DeviceApiService::registerDevice(QString deviceId)
         .add(QStringLiteral("name"), deviceName(platform))
         .add(QStringLiteral("platform"), platform)
         .add(QStringLiteral("app_version"), QLatin1String(appVersion));
-    co_await m_client.post(QStringLiteral("/api/v1/devices"), body.toJson());
+    const QByteArray json = body.toJson();
+    co_await m_client.post(QStringLiteral("/api/v1/devices"), json);
 }
 
 } // namespace tandril

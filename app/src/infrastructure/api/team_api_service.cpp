@@ -83,7 +83,8 @@ QCoro::Task<TeamModel> TeamApiService::createTeam(QString name, std::optional<QS
     if (description && !description->isEmpty())
         body.add(QStringLiteral("description"), *description);
     try {
-        const HttpResponse response = co_await m_client.post(teamsPath, body.toJson());
+        const QByteArray json = body.toJson();
+        const HttpResponse response = co_await m_client.post(teamsPath, json);
         co_return TeamModel::fromJson(response.body);
     } catch (const HttpFailure &failure) {
         _handleError(failure);
@@ -98,7 +99,8 @@ QCoro::Task<TeamModel> TeamApiService::joinTeam(QString inviteCode)
         const QString path = teamsPath + QStringLiteral("/join");
         OrderedJsonObject body;
         body.add(QStringLiteral("invite_code"), inviteCode);
-        const HttpResponse response = co_await m_client.post(path, body.toJson());
+        const QByteArray json = body.toJson();
+        const HttpResponse response = co_await m_client.post(path, json);
         co_return TeamModel::fromJson(response.body);
     } catch (const HttpFailure &failure) {
         _handleError(failure);
