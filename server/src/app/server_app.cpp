@@ -263,7 +263,8 @@ ServerApp::ServerApp(const Config &config, const Clock &clock, LogSink log)
     secrets::initialise();
     if (config.tokenSecret.size() < 16)
         throw std::runtime_error("token_secret must be at least 16 characters");
-    auto db = openDatabase(config.databaseUrl, config.databaseConnections);
+    auto db =
+        openDatabase(config.databaseUrl, DatabaseOptions{config.databaseConnections, config.databaseExclusive != 0});
     std::unique_ptr<Mailer> mailer;
     if (!config.smtpUrl.empty())
         mailer = std::make_unique<SmtpMailer>(

@@ -78,6 +78,10 @@ const std::vector<ConfigOption> &configOptions()
                    "\"sqlite:PATH\" or a PostgreSQL connection string; default: SQLite in the data folder",
                    &Config::databaseUrl),
         numberOption("database_connections", "database connections per server", &Config::databaseConnections),
+        numberOption("database_exclusive",
+                     "SQLite: 1 (default) for the server alone to open the file, which makes every request cheaper; "
+                     "0 to let other programs open it while the server runs",
+                     &Config::databaseExclusive),
         textOption(
             "tls_cert", "PEM certificate chain; default: a self-signed one made in the data folder", &Config::tlsCert),
         textOption("tls_key", "PEM private key of the certificate", &Config::tlsKey),

@@ -16,7 +16,8 @@ struct Config
     std::string listen = "127.0.0.1:8443";
     std::string databaseUrl; // empty: SQLite file in the data folder
     int databaseConnections = 4;
-    std::string tlsCert; // empty: generated into the data folder
+    int databaseExclusive = 1; // SQLite: 1 when only this server opens the file
+    std::string tlsCert;       // empty: generated into the data folder
     std::string tlsKey;
     std::string tokenSecret; // empty: generated into the data folder's secrets file
     std::int64_t accessTokenLifetime = 900;

@@ -84,8 +84,17 @@ public:
     virtual std::string dialect() const = 0;
 };
 
-// Opens the database named by url with the given number of connections and brings its schema up to date. url is
-// "sqlite:PATH" or a PostgreSQL connection string ("postgresql://..." or "host=... dbname=...").
-std::unique_ptr<Database> openDatabase(const std::string &url, int connections = 4);
+struct DatabaseOptions
+{
+    int connections = 4;
+    // SQLite: only this process may open the file. Its connections then coordinate in memory rather than through
+    // file locks, which makes each transaction several times cheaper; other programs cannot open the file while
+    // the server runs. Every connection of the process to the file must be opened with the same setting.
+    bool exclusive = false;
+};
+
+// Opens the database named by url and brings its schema up to date. url is "sqlite:PATH" or a PostgreSQL
+// connection string ("postgresql://..." or "host=... dbname=...").
+std::unique_ptr<Database> openDatabase(const std::string &url, const DatabaseOptions &options = {});
 
 } // namespace tandril::server

@@ -4,12 +4,12 @@
 
 namespace tandril::server {
 
-std::unique_ptr<Database> openDatabase(const std::string &url, int connections)
+std::unique_ptr<Database> openDatabase(const std::string &url, const DatabaseOptions &options)
 {
     constexpr std::string_view sqlitePrefix = "sqlite:";
     if (url.rfind(sqlitePrefix, 0) == 0)
-        return openSqliteDatabase(url.substr(sqlitePrefix.size()), connections);
-    return openPostgresDatabase(url, connections);
+        return openSqliteDatabase(url.substr(sqlitePrefix.size()), options.connections, options.exclusive);
+    return openPostgresDatabase(url, options.connections);
 }
 
 } // namespace tandril::server

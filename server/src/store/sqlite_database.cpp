@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 namespace tandril::server {
@@ -14,10 +15,13 @@ namespace {
 class SqliteConnection : public Sql
 {
 public:
-    explicit SqliteConnection(const std::string &path)
+    SqliteConnection(const std::string &path, bool exclusive)
     {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+        // "unix-excl" holds one lock on the file for the whole process and keeps the log's index in memory, so a
+        // transaction takes no file locks of its own.
+        const char *vfs = exclusive ? "unix-excl" : nullptr;
+        if (sqlite3_open_v2(path.c_str(), &m_db, flags, vfs) != SQLITE_OK) {
             const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
             sqlite3_close(m_db);
             throw DatabaseError("cannot open " + path + ": " + message);
@@ -130,7 +134,11 @@ private:
 class SqliteDatabase : public Database
 {
 public:
-    SqliteDatabase(const std::string &path, int connections) : m_pool(open(path, connections)) { migrate(); }
+    SqliteDatabase(const std::string &path, int connections, bool exclusive)
+        : m_pool(open(path, connections, exclusive))
+    {
+        migrate();
+    }
 
     void transaction(const std::function<void(Sql &)> &work) override
     {
@@ -155,11 +163,11 @@ public:
     std::string dialect() const override { return "sqlite"; }
 
 private:
-    static std::vector<std::unique_ptr<SqliteConnection>> open(const std::string &path, int count)
+    static std::vector<std::unique_ptr<SqliteConnection>> open(const std::string &path, int count, bool exclusive)
     {
         std::vector<std::unique_ptr<SqliteConnection>> connections;
         for (int i = 0; i < std::max(1, count); ++i)
-            connections.push_back(std::make_unique<SqliteConnection>(path));
+            connections.push_back(std::make_unique<SqliteConnection>(path, exclusive));
         return connections;
     }
 
@@ -192,7 +200,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Database> openSqliteDatabase(const std::string &path, int connections)
+std::unique_ptr<Database> openSqliteDatabase(const std::string &path, int connections, bool exclusive)
 {
     // SQLite counts the memory it holds behind one lock for the whole process, which every statement takes many
     // times: with threads querying at once that lock became the server's busiest. Nothing reads the counts. And
@@ -204,7 +212,16 @@ std::unique_ptr<Database> openSqliteDatabase(const std::string &path, int connec
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
     });
-    return std::make_unique<SqliteDatabase>(path, connections);
+    try {
+        return std::make_unique<SqliteDatabase>(path, connections, exclusive);
+    } catch (const DatabaseError &error) {
+        if (exclusive && std::string_view(error.what()).find("locked") != std::string_view::npos)
+            throw DatabaseError(path +
+                                " is open in another program (or server); with database_exclusive = 1 the "
+                                "server must be the only one to open it: " +
+                                error.what());
+        throw;
+    }
 }
 
 } // namespace tandril::server

@@ -79,7 +79,8 @@ TestServer::TestServer(const std::string &store, const std::function<void(Config
         m_log.push_back(line);
     });
     m_baseUrl = "https://" + m_app->start();
-    m_inspect = openDatabase(m_config.databaseUrl);
+    // In the server's own process, so it opens the file as the server does.
+    m_inspect = openDatabase(m_config.databaseUrl, DatabaseOptions{1, m_config.databaseExclusive != 0});
 }
 
 TestServer::~TestServer()

@@ -39,7 +39,10 @@ void Backend::start()
                      QStringLiteral("--password-hash-cost"),
                      QStringLiteral("minimum"),
                      QStringLiteral("--threads"),
-                     QStringLiteral("2")},
+                     QStringLiteral("2"),
+                     // The scenario reads the server's database file itself.
+                     QStringLiteral("--database-exclusive"),
+                     QStringLiteral("0")},
                     QProcessEnvironment::systemEnvironment(),
                     m_logFile);
     static const QRegularExpression listening(QStringLiteral(R"(listening on https://(\S+))"));
