@@ -80,7 +80,10 @@ TEST_P(BadInput, EveryMalformedBodyIsRefusedAndChangesNothing)
 
 TEST_P(BadInput, OversizedBodiesGet413)
 {
-    World w(GetParam(), [](Config &config) { config.bodyLimit = 64 * 1024; });
+    World w(GetParam(), [](Config &config) {
+        config.bodyLimit = 64 * 1024;
+        config.eventSizeLimit = 96 * 1024; // events may carry twice that
+    });
     const std::string before = w.server.snapshot();
     const std::string huge = R"({"name":")" + std::string(100 * 1024, 'x') + R"("})";
     const auto answer = w.client.send("POST", "/api/v1/teams", huge, w.carol.accessToken);
@@ -89,6 +92,13 @@ TEST_P(BadInput, OversizedBodiesGet413)
     EXPECT_EQ(w.server.snapshot(), before);
     // The server is still there for the next request.
     EXPECT_EQ(w.server.client().get("/healthz").status, 200);
+
+    // Events have a larger limit of their own: the same body passes the transport there (and is refused for what
+    // it says), a body over that limit does not.
+    EXPECT_EQ(w.client.send("POST", "/api/v1/clipboard/events", huge, w.carol.accessToken).status, 400);
+    const std::string hugerStill = R"({"name":")" + std::string(200 * 1024, 'x') + R"("})";
+    EXPECT_EQ(w.client.send("POST", "/api/v1/clipboard/events", hugerStill, w.carol.accessToken).status, 413);
+    EXPECT_EQ(w.server.snapshot(), before);
 }
 
 TANDRIL_ON_BOTH_STORES(BadInput);

@@ -25,6 +25,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -344,12 +345,20 @@ struct HttpsServer::Impl
             if (draining)
                 break;
             http::request_parser<http::string_body> parser;
-            parser.body_limit(settings.bodyLimit);
+            // The limit depends on the path, so it is set once the header is in. The parser would hold a declared
+            // length against the limit it had while reading the header: that one is the largest, the check is here.
+            parser.body_limit(std::numeric_limits<std::uint64_t>::max());
             beast::get_lowest_layer(stream).expires_after(settings.readTimeout);
             co_await http::async_read_header(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
             self.idle = false;
-            if (!ec)
-                parser.body_limit(bodyLimitFor(parser.get().target()));
+            if (!ec) {
+                const std::size_t limit = bodyLimitFor(parser.get().target());
+                const auto declared = parser.content_length();
+                if (declared && *declared > limit)
+                    ec = http::error::body_limit;
+                else
+                    parser.body_limit(limit);
+            }
             if (!ec && parser.get()[http::field::expect] == "100-continue") {
                 http::response<http::empty_body> proceed{http::status::continue_, parser.get().version()};
                 co_await http::async_write(stream, proceed, net::redirect_error(net::use_awaitable, ec));
