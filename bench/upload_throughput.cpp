@@ -39,9 +39,10 @@ double best(const std::vector<double> &values)
 QCoro::Task<>
 uploadOnce(ContentTransfers &transfers, QString path, ObjectStoreConfig config, QEventLoop &loop, QString &error)
 {
+    // The recorder is a named local: g++ 12 destroys a lambda converted inside an awaited call twice.
+    ItemRecorder record = [](const UploadedContent &) { return QStringLiteral("item"); };
     try {
-        co_await transfers.uploadFile(
-            path, QStringLiteral("bench"), config, [](const UploadedContent &) { return QStringLiteral("item"); });
+        co_await transfers.uploadFile(path, QStringLiteral("bench"), config, std::move(record));
     } catch (const Failure &failure) {
         error = failure.text();
     }

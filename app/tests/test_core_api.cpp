@@ -71,7 +71,9 @@ records::ClipboardItemDto sampleRecord(const QString &id)
 // Awaits a call and notes the thread it resumed on.
 QCoro::Task<QString> echoNotingThread(CoreApi &api, QThread **resumedOn)
 {
-    QString value = co_await api.diagnosticEcho({.message = QStringLiteral("hi"), .fail = false});
+    // The arguments are a named local: g++ 12 destroys a braced temporary inside an awaited call twice.
+    ops::diagnosticEcho::Args args{.message = QStringLiteral("hi"), .fail = false};
+    QString value = co_await api.diagnosticEcho(std::move(args));
     *resumedOn = QThread::currentThread();
     co_return value;
 }
@@ -105,8 +107,8 @@ private Q_SLOTS:
                                             << "";
         QTest::newRow("malformed utf-8") << QByteArray::fromHex("000101000000ff") << "DecodeError"
                                          << "";
-        QTest::newRow("a genuine replacement character") << QByteArray::fromHex("000103000000efbfbd") << "value"
-                                                         << QString(QChar::ReplacementCharacter);
+        QTest::newRow("a genuine replacement character")
+            << QByteArray::fromHex("000103000000efbfbd") << "value" << QString(QChar::ReplacementCharacter);
         QTest::newRow("empty result") << QByteArray() << "DecodeError"
                                       << "";
     }

@@ -456,6 +456,12 @@ private Q_SLOTS:
         QCOMPARE(joined->roleBadge()->label(), QStringLiteral("Member"));
         QVERIFY(!joined->inviteRow());
         QCOMPARE(joined->memberCountText(), QStringLiteral("2 members"));
+        // The owner's card keeps its count until the next load, which counts the new member.
+        QCOMPARE(owner.screen->teamCard(team->id)->memberCountText(), QStringLiteral("1 member"));
+        QTest::mouseClick(buttonNamed(owner.screen, QStringLiteral("Refresh")), Qt::LeftButton);
+        QTRY_COMPARE(owner.screen->content(), TeamScreen::Content::loading);
+        QVERIFY(owner.waitForList());
+        QCOMPARE(owner.screen->teamCard(team->id)->memberCountText(), QStringLiteral("2 members"));
 
         QCOMPARE(member.join(code), QStringLiteral("You are already a member of this team"));
         QCOMPARE(member.join(QStringLiteral("zzzz9999")),

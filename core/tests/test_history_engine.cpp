@@ -236,6 +236,37 @@ private Q_SLOTS:
         QVERIFY(device.engine.reserveUpload(core::contentHash("other"), device.id).groupIds.isEmpty());
     }
 
+    // Content captured while sync was off shows the link of its later upload, and still never leaves the device.
+    void anUploadGivesAnItemCapturedOfflineItsLink_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("image") << QStringLiteral("IMAGE");
+        QTest::newRow("file") << QStringLiteral("FILE_REFERENCE");
+    }
+    void anUploadGivesAnItemCapturedOfflineItsLink()
+    {
+        QFETCH(QString, type);
+        Device device(newPath(), QStringLiteral("dev-a"));
+        device.settings.set(QStringLiteral("sync_enabled"), QStringLiteral("false"));
+        const QByteArray content("captured bytes");
+        const QString captured = device.engine.add({type, content, QString(), {}, {}}, device.id).itemId;
+        QCOMPARE(snapshot(device), texts({"||"}));
+
+        device.settings.set(QStringLiteral("sync_enabled"), QStringLiteral("true"));
+        const auto reserved = device.engine.reserveUpload(core::contentHash(content), device.id);
+        QCOMPARE(reserved.itemId, captured);
+        QVERIFY(reserved.groupIds.isEmpty());
+        const core::NewContent uploaded{type, content, QStringLiteral("https://link"), {}, {}};
+        QCOMPARE(device.engine.addUploaded(uploaded, device.id, reserved.itemId).itemId, captured);
+        QCOMPARE(snapshot(device), texts({"https://link||"}));
+        QVERIFY(device.engine.pendingPayloads().isEmpty());
+
+        // Uploaded once more: the item keeps its first link.
+        const core::NewContent again{type, content, QStringLiteral("https://again"), {}, {}};
+        QCOMPARE(device.engine.addUploaded(again, device.id, captured).itemId, captured);
+        QCOMPARE(snapshot(device), texts({"https://link||"}));
+    }
+
     void markingRemovesFromTheQueues()
     {
         Device device(newPath(), QStringLiteral("d"));

@@ -19,9 +19,13 @@ namespace tandril::testing {
 
 struct RealHistoryScreen
 {
-    RealHistoryScreen(const QString &deviceId, Clock &clock)
+    // storage: where the capture buttons upload to; extraCaFile: a CA the image cache trusts besides the system's.
+    RealHistoryScreen(const QString &deviceId,
+                      Clock &clock,
+                      ObjectStorageSettings storage = {},
+                      const QString &extraCaFile = {})
         : seeded(seed(settings, deviceId)), historyCore(clipboardBridge), history(historyCore, settings),
-          screenCore(ObjectStorageSettings{})
+          screenCore(std::move(storage)), images(ImageCache::defaultLimitBytes, extraCaFile)
     {
         services.settings = &settings;
         services.clock = &clock;

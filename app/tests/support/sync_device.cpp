@@ -149,7 +149,8 @@ private:
 QCoro::Task<> answerCommand(Device &device, QString line)
 {
     try {
-        answer(co_await device.run(line));
+        const QJsonObject result = co_await device.run(line);
+        answer(result);
     } catch (const std::exception &failure) {
         answer({{QStringLiteral("error"), QString::fromUtf8(failure.what())}});
     }

@@ -106,13 +106,11 @@ QCoro::Task<QString> ContentTransfers::upload(QIODevice *body,
         if (m_starting)
             content.itemId = m_starting(content);
         const QString key = newObjectKey(name);
-        co_await m_store.putObject(config,
-                                   key,
-                                   body,
-                                   content.sizeBytes,
-                                   content.contentHash.toStdString(),
-                                   mimeType,
-                                   [&transfer](qint64 done, qint64) { transfer.progress(done); });
+        // Arguments are named locals: g++ 12 mishandles temporaries (a lambda above all) inside an awaited call.
+        std::string payloadHash = content.contentHash.toStdString();
+        ProgressFn progress = [&transfer](qint64 done, qint64) { transfer.progress(done); };
+        co_await m_store.putObject(
+            config, key, body, content.sizeBytes, std::move(payloadHash), mimeType, std::move(progress));
         content.link = m_store.presignedGetUrl(config, key).toString(QUrl::FullyEncoded);
         // A file is read once more for the history after it streamed to storage; never two copies at once.
         if (content.content.isEmpty() && content.sizeBytes > 0 && body->seek(0))
@@ -131,8 +129,8 @@ QCoro::Task<QString> ContentTransfers::download(QUrl url, QString name)
     TransferScope transfer(m_registry, safeFileName(name), TransferRegistry::Direction::Download, -1);
     try {
         std::unique_ptr<DownloadFolder::Placement> placement = m_folder.place(name);
-        co_await m_store.download(
-            url, &placement->file(), [&transfer](qint64 done, qint64 total) { transfer.progress(done, total); });
+        ProgressFn progress = [&transfer](qint64 done, qint64 total) { transfer.progress(done, total); };
+        co_await m_store.download(url, &placement->file(), std::move(progress));
         const QString path = placement->commit();
         transfer.finish();
         co_return path;

@@ -15,7 +15,8 @@ template <typename Result>
 QCoro::Task<> replyWhenDone(QCoro::Task<Result> task, AsyncReply<Result> reply)
 {
     try {
-        reply.succeed(co_await std::move(task));
+        const Result result = co_await std::move(task);
+        reply.succeed(result);
     } catch (const Failure &failure) {
         reply.fail(failure.text());
     } catch (const std::exception &e) {
@@ -108,7 +109,8 @@ QCoro::Task<QList<QString>> TransferHub::uploadClipboardFiles(QString originDevi
         // Folders and other non-files on the clipboard are not uploaded.
         if (!QFileInfo(path).isFile())
             continue;
-        itemIds.append(co_await network().content().uploadFile(path, originDeviceId, target, m_record));
+        const QString itemId = co_await network().content().uploadFile(path, originDeviceId, target, m_record);
+        itemIds.append(itemId);
     }
     co_return itemIds;
 }

@@ -16,8 +16,16 @@ HistoryEngine::addUploaded(const NewContent &content, const QString &originDevic
             .bind(1, result.itemId)
             .bind(2, content.previewText)
             .run();
-        if (m_db.changes() > 0)
+        if (m_db.changes() > 0) {
             queueItemEvents(result.itemId, QStringList{QString()} + activeGroups());
+            return result;
+        }
+        // An item captured while sync was off waits for nothing and has no link yet: it shows the link from now
+        // on, and still stays on this device. An item that already has a link keeps it.
+        m_db.prepare("UPDATE items SET preview_text = ?2 WHERE id = ?1 AND preview_text = ''")
+            .bind(1, result.itemId)
+            .bind(2, content.previewText)
+            .run();
         return result;
     });
 }

@@ -262,8 +262,8 @@ struct HttpsServer::Impl
         for (;;) {
             beast::error_code ec;
             auto &loop = *loops[nextLoop++ % loops.size()]; // only this coroutine touches nextLoop
-            tcp::socket socket =
-                co_await acceptor->async_accept(net::make_strand(loop), net::redirect_error(net::use_awaitable, ec));
+            const auto strand = net::make_strand(loop);
+            tcp::socket socket = co_await acceptor->async_accept(strand, net::redirect_error(net::use_awaitable, ec));
             if (ec == net::error::operation_aborted || draining)
                 co_return;
             if (ec) {
@@ -306,7 +306,9 @@ struct HttpsServer::Impl
         connections.erase(entry);
     }
 
-    net::awaitable<void> converse(Stream &stream, Connection &self, const std::string &remote)
+    // Awaited operations take named locals, never temporaries: g++ 12 mishandles temporaries that live across a
+    // suspension inside an awaited expression.
+    net::awaitable<void> converse(Stream &stream, Connection &self, std::string remote)
     {
         beast::error_code ec;
         beast::get_lowest_layer(stream).expires_after(settings.readTimeout);
@@ -334,7 +336,8 @@ struct HttpsServer::Impl
                 co_await http::async_read(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
 
             if (ec == http::error::body_limit) {
-                co_await answer(stream, plainRefusal(413, "The request body is too large."), 11, false, ec);
+                Response refusal = plainRefusal(413, "The request body is too large.");
+                co_await answer(stream, std::move(refusal), 11, false, ec);
                 if (!ec)
                     co_await discardRemainingInput(stream);
                 break;
@@ -344,26 +347,29 @@ struct HttpsServer::Impl
             if (ec == http::error::end_of_stream || ec == http::error::partial_message)
                 break;
             if (ec) {
-                co_await answer(stream, plainRefusal(400, "Malformed HTTP request."), 11, false, ec);
+                Response refusal = plainRefusal(400, "Malformed HTTP request.");
+                co_await answer(stream, std::move(refusal), 11, false, ec);
                 break;
             }
 
             if (socketOpener && websocket::is_upgrade(parser.get()) &&
                 parser.get().target().substr(0, parser.get().target().find('?')) == settings.socketPath) {
-                co_await serveSocket(std::move(stream), self, parser.release(), remote);
+                http::request<http::string_body> upgrade = parser.release();
+                co_await serveSocket(std::move(stream), self, std::move(upgrade), std::move(remote));
                 co_return;
             }
 
             const auto started = Clock::now();
             const Request request = toRequest(parser.get(), remote);
-            const Response response = handler(request);
+            Response response = handler(request);
             // Counted before the answer leaves, so whoever got the answer also sees it in the log and metrics.
             const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
             metrics.requestFinished(response.status, seconds);
             if (observer)
                 observer(request, response.status, seconds);
             const bool keepAlive = parser.get().keep_alive() && !draining;
-            co_await answer(stream, response, parser.get().version(), keepAlive, ec);
+            const unsigned version = parser.get().version();
+            co_await answer(stream, std::move(response), version, keepAlive, ec);
             if (ec || !keepAlive)
                 break;
         }
@@ -399,7 +405,7 @@ struct HttpsServer::Impl
     // The rest of a connection that asked for a websocket: the opener's decision, the handshake, then messages
     // until either side ends it. Counts as idle throughout, so a shutdown closes it.
     net::awaitable<void>
-    serveSocket(Stream stream, Connection &self, http::request<http::string_body> upgrade, const std::string &remote)
+    serveSocket(Stream stream, Connection &self, http::request<http::string_body> upgrade, std::string remote)
     {
         const Request request = toRequest(upgrade, remote);
         const auto started = Clock::now();
@@ -412,7 +418,8 @@ struct HttpsServer::Impl
             observer(request, session ? 101 : refusal.status, seconds);
         beast::error_code ec;
         if (!session) {
-            co_await answer(connection->ws.next_layer(), refusal, upgrade.version(), false, ec);
+            const unsigned version = upgrade.version();
+            co_await answer(connection->ws.next_layer(), std::move(refusal), version, false, ec);
             co_return;
         }
 
@@ -444,7 +451,7 @@ struct HttpsServer::Impl
     }
 
     net::awaitable<void>
-    answer(Stream &stream, const Response &response, unsigned version, bool keepAlive, beast::error_code &ec)
+    answer(Stream &stream, Response response, unsigned version, bool keepAlive, beast::error_code &ec)
     {
         auto wire = toWire(response, version, keepAlive);
         beast::get_lowest_layer(stream).expires_after(settings.readTimeout);

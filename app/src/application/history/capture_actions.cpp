@@ -55,7 +55,8 @@ QCoro::Task<> CaptureActions::_captureImageFromClipboard()
             Q_EMIT message(QStringLiteral("No image found on clipboard"));
             co_return;
         }
-        co_await m_core.uploadBinaryClipboardItem(*png, QStringLiteral("IMAGE"), QStringLiteral("png"), deviceId());
+        const QString origin = deviceId();
+        co_await m_core.uploadBinaryClipboardItem(*png, QStringLiteral("IMAGE"), QStringLiteral("png"), origin);
         if (!self)
             co_return;
         reloadWithoutWaiting();
@@ -70,7 +71,8 @@ QCoro::Task<> CaptureActions::_captureFilesFromClipboard()
 {
     QPointer<CaptureActions> self(this);
     try {
-        const QList<QString> files = co_await m_core.uploadClipboardFiles(deviceId());
+        const QString origin = deviceId();
+        const QList<QString> files = co_await m_core.uploadClipboardFiles(origin);
         if (!self)
             co_return;
         if (files.isEmpty()) {

@@ -6,6 +6,9 @@
 
 namespace tandril {
 
+// Request bodies are built in named locals before the co_await: g++ 12 mishandles a builder temporary that has to
+// live across the suspension of the awaited call.
+
 QCoro::Task<AuthTokens>
 AuthApiService::signIn(QString path, QString email, QString password, std::optional<QString> deviceId)
 {
@@ -13,7 +16,8 @@ AuthApiService::signIn(QString path, QString email, QString password, std::optio
     body.add(QStringLiteral("email"), email).add(QStringLiteral("password"), password);
     if (deviceId && !deviceId->isEmpty())
         body.add(QStringLiteral("device_id"), *deviceId);
-    const HttpResponse response = co_await m_client.post(std::move(path), body.toJson());
+    const QByteArray json = body.toJson();
+    const HttpResponse response = co_await m_client.post(std::move(path), json);
     co_return AuthTokens::fromJson(response.body);
 }
 
@@ -39,27 +43,28 @@ QCoro::Task<> AuthApiService::logout()
 
 QCoro::Task<> AuthApiService::forgotPassword(QString email)
 {
-    co_await m_client.post(QStringLiteral("/api/v1/auth/forgot-password"),
-                           OrderedJsonObject().add(QStringLiteral("email"), email).toJson());
+    OrderedJsonObject body;
+    body.add(QStringLiteral("email"), email);
+    const QByteArray json = body.toJson();
+    co_await m_client.post(QStringLiteral("/api/v1/auth/forgot-password"), json);
 }
 
 QCoro::Task<> AuthApiService::resetPassword(QString email, QString code, QString newPassword)
 {
-    co_await m_client.post(QStringLiteral("/api/v1/auth/reset-password"),
-                           OrderedJsonObject()
-                               .add(QStringLiteral("email"), email)
-                               .add(QStringLiteral("code"), code)
-                               .add(QStringLiteral("new_password"), newPassword)
-                               .toJson());
+    OrderedJsonObject body;
+    body.add(QStringLiteral("email"), email)
+        .add(QStringLiteral("code"), code)
+        .add(QStringLiteral("new_password"), newPassword);
+    const QByteArray json = body.toJson();
+    co_await m_client.post(QStringLiteral("/api/v1/auth/reset-password"), json);
 }
 
 QCoro::Task<> AuthApiService::changePassword(QString currentPassword, QString newPassword)
 {
-    co_await m_client.post(QStringLiteral("/api/v1/auth/change-password"),
-                           OrderedJsonObject()
-                               .add(QStringLiteral("current_password"), currentPassword)
-                               .add(QStringLiteral("new_password"), newPassword)
-                               .toJson());
+    OrderedJsonObject body;
+    body.add(QStringLiteral("current_password"), currentPassword).add(QStringLiteral("new_password"), newPassword);
+    const QByteArray json = body.toJson();
+    co_await m_client.post(QStringLiteral("/api/v1/auth/change-password"), json);
 }
 
 QCoro::Task<> AuthApiService::revokeAllSessions()
@@ -73,8 +78,10 @@ QCoro::Task<> AuthApiService::revokeAllSessions()
 
 QCoro::Task<> AuthApiService::deleteAccount(QString password)
 {
-    co_await m_client.deleteResource(QStringLiteral("/api/v1/auth/account"),
-                                     OrderedJsonObject().add(QStringLiteral("password"), password).toJson());
+    OrderedJsonObject body;
+    body.add(QStringLiteral("password"), password);
+    const QByteArray json = body.toJson();
+    co_await m_client.deleteResource(QStringLiteral("/api/v1/auth/account"), json);
 }
 
 } // namespace tandril

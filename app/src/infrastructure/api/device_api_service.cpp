@@ -18,13 +18,14 @@ QString deviceName(const QString &platform)
 QCoro::Task<> DeviceApiService::registerDevice(QString deviceId)
 {
     const QString platform = platformWord();
-    co_await m_client.post(QStringLiteral("/api/v1/devices"),
-                           OrderedJsonObject()
-                               .add(QStringLiteral("device_id"), deviceId)
-                               .add(QStringLiteral("name"), deviceName(platform))
-                               .add(QStringLiteral("platform"), platform)
-                               .add(QStringLiteral("app_version"), QLatin1String(appVersion))
-                               .toJson());
+    // Built apart from the co_await: g++ 12 mishandles a builder temporary living across the suspension.
+    OrderedJsonObject body;
+    body.add(QStringLiteral("device_id"), deviceId)
+        .add(QStringLiteral("name"), deviceName(platform))
+        .add(QStringLiteral("platform"), platform)
+        .add(QStringLiteral("app_version"), QLatin1String(appVersion));
+    const QByteArray json = body.toJson();
+    co_await m_client.post(QStringLiteral("/api/v1/devices"), json);
 }
 
 } // namespace tandril

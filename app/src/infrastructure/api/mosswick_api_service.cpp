@@ -39,8 +39,8 @@ QCoro::Task<bool> MosswickApiService::ingestMetaEvent(QJsonObject metaEvent)
         const QJsonValue value = metaEvent.value(name);
         body.add(name, value.isUndefined() ? QJsonValue() : value);
     }
-    const HttpResponse response =
-        co_await m_client.post(QStringLiteral("/api/v1/clipboard/events/meta"), body.toJson());
+    const QByteArray json = body.toJson();
+    const HttpResponse response = co_await m_client.post(QStringLiteral("/api/v1/clipboard/events/meta"), json);
     co_return isSuccess(response);
 }
 

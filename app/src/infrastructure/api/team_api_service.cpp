@@ -83,7 +83,8 @@ QCoro::Task<TeamModel> TeamApiService::createTeam(QString name, std::optional<QS
     if (description && !description->isEmpty())
         body.add(QStringLiteral("description"), *description);
     try {
-        const HttpResponse response = co_await m_client.post(teamsPath, body.toJson());
+        const QByteArray json = body.toJson();
+        const HttpResponse response = co_await m_client.post(teamsPath, json);
         co_return TeamModel::fromJson(response.body);
     } catch (const HttpFailure &failure) {
         _handleError(failure);
@@ -94,9 +95,12 @@ QCoro::Task<TeamModel> TeamApiService::createTeam(QString name, std::optional<QS
 QCoro::Task<TeamModel> TeamApiService::joinTeam(QString inviteCode)
 {
     try {
-        const HttpResponse response =
-            co_await m_client.post(teamsPath + QStringLiteral("/join"),
-                                   OrderedJsonObject().add(QStringLiteral("invite_code"), inviteCode).toJson());
+        // Path and body are named locals: g++ 12 mishandles temporaries that live across an awaited call.
+        const QString path = teamsPath + QStringLiteral("/join");
+        OrderedJsonObject body;
+        body.add(QStringLiteral("invite_code"), inviteCode);
+        const QByteArray json = body.toJson();
+        const HttpResponse response = co_await m_client.post(path, json);
         co_return TeamModel::fromJson(response.body);
     } catch (const HttpFailure &failure) {
         _handleError(failure);
@@ -107,7 +111,8 @@ QCoro::Task<TeamModel> TeamApiService::joinTeam(QString inviteCode)
 QCoro::Task<> TeamApiService::leaveTeam(QString teamId)
 {
     try {
-        co_await m_client.deleteResource(teamPath(teamId, QStringLiteral("/leave")));
+        const QString path = teamPath(teamId, QStringLiteral("/leave"));
+        co_await m_client.deleteResource(path);
     } catch (const HttpFailure &failure) {
         _handleError(failure);
         throw;
@@ -117,7 +122,8 @@ QCoro::Task<> TeamApiService::leaveTeam(QString teamId)
 QCoro::Task<> TeamApiService::deleteTeam(QString teamId)
 {
     try {
-        co_await m_client.deleteResource(teamPath(teamId));
+        const QString path = teamPath(teamId);
+        co_await m_client.deleteResource(path);
     } catch (const HttpFailure &failure) {
         _handleError(failure);
         throw;
@@ -127,7 +133,8 @@ QCoro::Task<> TeamApiService::deleteTeam(QString teamId)
 QCoro::Task<QList<TeamMemberModel>> TeamApiService::getTeamMembers(QString teamId)
 {
     try {
-        const HttpResponse response = co_await m_client.get(teamPath(teamId, QStringLiteral("/members")));
+        const QString path = teamPath(teamId, QStringLiteral("/members"));
+        const HttpResponse response = co_await m_client.get(path);
         co_return parseList<TeamMemberModel>(response.body, QStringLiteral("members"));
     } catch (const HttpFailure &failure) {
         _handleError(failure);
@@ -138,7 +145,8 @@ QCoro::Task<QList<TeamMemberModel>> TeamApiService::getTeamMembers(QString teamI
 QCoro::Task<QString> TeamApiService::regenerateInvite(QString teamId)
 {
     try {
-        const HttpResponse response = co_await m_client.post(teamPath(teamId, QStringLiteral("/regenerate-invite")));
+        const QString path = teamPath(teamId, QStringLiteral("/regenerate-invite"));
+        const HttpResponse response = co_await m_client.post(path);
         const QJsonObject body = json_fields::requireObject(response.body, QStringLiteral("the answer"));
         co_return json_fields::requireText(body, QStringLiteral("invite_code"));
     } catch (const HttpFailure &failure) {

@@ -163,7 +163,9 @@ QCoro::Task<> MosswickApp::_resumeSyncAfterFirstFrame()
 {
     QPointer<MosswickApp> self(this);
     AppServices services = m_services;
-    co_await completesWithin(refreshAccessToken(services.session), *services.clock, resumeRefreshLimit);
+    // The refresh task is a named local: g++ 12 mishandles a temporary living across the awaited call.
+    QCoro::Task<> refreshing = refreshAccessToken(services.session);
+    co_await completesWithin(std::move(refreshing), *services.clock, resumeRefreshLimit);
     if (self && services.setSyncEnabled)
         services.setSyncEnabled(true);
 }

@@ -183,7 +183,8 @@ QCoro::Task<> ForgotPasswordScreen::reset()
     setBusy(true);
     setErrorText(QString());
     try {
-        co_await m_auth.resetPassword(m_email->text().trimmed(), code, newPassword);
+        const QString email = m_email->text().trimmed();
+        co_await m_auth.resetPassword(email, code, newPassword);
         if (!self)
             co_return;
         QWidget *window = this->window();

@@ -180,7 +180,8 @@ QCoro::Task<bool> confirmWith(QWidget *context, QString title, QString text, QSt
         QStringLiteral("Cancel"), ButtonKind::text, [d = dialog.data()] { d->done(ModalOverlay::rejected); });
     dialog->addAction(confirmLabel, kind, [d = dialog.data()] { d->done(ModalOverlay::accepted); });
     dialog->open();
-    co_return co_await dialog->result() == ModalOverlay::accepted;
+    const int answer = co_await dialog->result();
+    co_return answer == ModalOverlay::accepted;
 }
 
 } // namespace tandril

@@ -297,10 +297,12 @@ QCoro::Task<> TeamScreen::regenerateInvite(TeamModel team)
                                           ButtonKind::accent);
     if (!yes || !self)
         co_return;
+    // The notifier outlives this screen, which may be gone when the new code arrives.
+    TeamNotifier *teams = m_services.teams;
     QString message;
     try {
         const QString code = co_await m_services.teamApi->regenerateInvite(team.id);
-        co_await m_services.teams->loadTeams();
+        co_await teams->loadTeams();
         message = QStringLiteral("New invite code: ") + code;
     } catch (...) {
         message = QStringLiteral("Failed to regenerate invite: ") + failureText(std::current_exception());

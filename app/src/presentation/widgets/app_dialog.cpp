@@ -78,7 +78,8 @@ QCoro::Task<bool> confirmDestructive(QWidget *context, QString title, QString te
         QStringLiteral("Cancel"), ButtonKind::text, [d = dialog.data()] { d->done(ModalOverlay::rejected); });
     dialog->addAction(confirmLabel, ButtonKind::danger, [d = dialog.data()] { d->done(ModalOverlay::accepted); });
     dialog->open();
-    co_return co_await dialog->result() == ModalOverlay::accepted;
+    const int answer = co_await dialog->result();
+    co_return answer == ModalOverlay::accepted;
 }
 
 } // namespace tandril

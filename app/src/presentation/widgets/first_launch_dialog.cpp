@@ -124,7 +124,8 @@ QCoro::Task<> maybeShowFirstLaunchDialog(QPointer<QWidget> context, SettingsStor
         co_return;
     auto *dialog = new FirstLaunchDialog(context, false);
     dialog->open();
-    if (co_await dialog->result() == ModalOverlay::abandoned)
+    const int closed = co_await dialog->result();
+    if (closed == ModalOverlay::abandoned)
         co_return; // not closed by the user: shown again next time
     try {
         settings->set(seenKey, QStringLiteral("true"));

@@ -47,7 +47,8 @@ QCoro::Task<> ItemActions::copyFromRow(QPointer<QWidget> context, ClipboardItemP
             co_await screenCore->copyImageToClipboardFromUrl(item->previewText);
             message = QStringLiteral("Image copied to clipboard");
         } else if (isFileItem(*item)) {
-            co_await screenCore->copyFileToClipboardFromUrl(item->previewText, fileNameOf(item->previewText));
+            const QString fileName = fileNameOf(item->previewText);
+            co_await screenCore->copyFileToClipboardFromUrl(item->previewText, fileName);
             message = QStringLiteral("File copied to clipboard");
         } else {
             text->setText(item->previewText);
@@ -63,7 +64,8 @@ QCoro::Task<> ItemActions::openFromRow(QPointer<QWidget> context, ClipboardItemP
 {
     HistoryScreenCore *screenCore = core;
     try {
-        co_await screenCore->openFileFromUrl(item->previewText, fileNameOf(item->previewText));
+        const QString fileName = fileNameOf(item->previewText);
+        co_await screenCore->openFileFromUrl(item->previewText, fileName);
     } catch (...) {
         snack(context, QStringLiteral("Open failed: ") + failureText(std::current_exception()), rowMessageDuration);
     }
@@ -84,7 +86,8 @@ QCoro::Task<> ItemActions::openFromCell(ClipboardItemPtr item) const
 {
     HistoryScreenCore *screenCore = core;
     try {
-        co_await screenCore->openFileFromUrl(item->previewText, fileNameOf(item->previewText));
+        const QString fileName = fileNameOf(item->previewText);
+        co_await screenCore->openFileFromUrl(item->previewText, fileName);
     } catch (...) {
         // A cell's open says nothing when it fails.
     }
