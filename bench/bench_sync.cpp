@@ -1,13 +1,14 @@
 // Sync throughput and latency on loopback: event ingest at 64 connections, feed pages over 100,000 stored events,
-// and websocket push to 1,000 sockets. Each figure is printed beside a baseline from the same run and server.
-// PostgreSQL joins when TANDRIL_TEST_PG_FILE names a running cluster's connection file
-// (server/tests/support/pg_cluster.sh start DIR).
+// a catch-up through 100 events of 1 MiB each, and websocket push to 1,000 sockets. Each figure is printed beside a
+// baseline from the same run and server. PostgreSQL joins when TANDRIL_TEST_PG_FILE names a running cluster's
+// connection file (server/tests/support/pg_cluster.sh start DIR).
 #include "support/socket_client.h"
 #include "support/world.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace tandril::server;
@@ -134,6 +135,59 @@ void feed(const std::string &store)
     std::printf("[%s]   baseline GET /api/v1/teams:          %s\n", store.c_str(), percentiles(baseline).c_str());
 }
 
+// Peak resident memory of this process (server and client together) in MiB.
+double peakMib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+void feedOfLargeEvents(const std::string &store)
+{
+    World w(store);
+    const std::string preview(1 << 20, 'x');
+    w.server.db().transaction([&](Sql &sql) {
+        for (std::int64_t i = 1; i <= 100; ++i) {
+            const std::string id = "large-" + std::to_string(i);
+            auto event = itemEvent(id, "");
+            event["preview_text"] = preview;
+            sql.run("INSERT INTO events (sequence_num, event_id, event_type, item_id, group_id, user_id, device_id, "
+                    "created_at, payload) VALUES (?, ?, 'ITEM_ADDED', ?, '', ?, 'seed', ?, ?)",
+                    {i, id, id, w.alice.userId, w.server.clock().now(), event.dump()});
+        }
+        sql.run("UPDATE event_counter SET value = 100");
+    });
+    auto client = w.server.client();
+    const double peakBefore = peakMib();
+    std::vector<double> pages;
+    std::size_t largest = 0, events = 0;
+    std::int64_t from = 0;
+    const auto started = Steady::now();
+    for (;;) {
+        const auto pageStarted = Steady::now();
+        const auto answer =
+            client.get("/api/v1/sync/events?from_sequence=" + std::to_string(from) + "&limit=200", w.alice.accessToken);
+        pages.push_back(seconds(Steady::now() - pageStarted) * 1000);
+        const auto page = answer.json().at("events");
+        if (answer.status != 200 || page.empty())
+            break;
+        largest = std::max(largest, answer.body.size());
+        events += page.size();
+        from = page.back().at("sequence_num");
+    }
+    std::printf("[%s] catch-up through 100 events of 1 MiB: %zu events in %zu pages, %.0f ms; largest answer %.1f "
+                "MiB; peak memory %.0f -> %.0f MiB\n",
+                store.c_str(),
+                events,
+                pages.size(),
+                seconds(Steady::now() - started) * 1000,
+                static_cast<double>(largest) / (1 << 20),
+                peakBefore,
+                peakMib());
+    std::printf("[%s]   each page: %s\n", store.c_str(), percentiles(pages).c_str());
+}
+
 void push(const std::string &store)
 {
     World w(store);
@@ -189,6 +243,7 @@ int main(int argc, char **argv)
     for (const auto &store : stores) {
         ingest(store, duration);
         feed(store);
+        feedOfLargeEvents(store);
         push(store);
     }
     return 0;

@@ -245,6 +245,68 @@ TEST_P(EventApi, PagesOf200DeliverEveryEventOnceInOrder)
     EXPECT_EQ(w.client.get("/api/v1/sync/events?from_sequence=0").status, 401);
 }
 
+TEST_P(EventApi, PagesOfLargeEventsAreCutByBytesWithNothingLostOrRepeated)
+{
+    // A page stops before its events pass 8 MiB of JSON and always carries its first event, however large.
+    constexpr std::size_t mib = 1 << 20;
+    constexpr std::size_t pageBytes = 8 * mib;
+    World w(GetParam(), [](Config &config) {
+        config.eventSizeLimit = 12 << 20;
+        config.bodyLimit = 12 << 20;
+    });
+    struct Posted
+    {
+        const char *id;
+        const char *author;
+        bool team;
+        std::string preview;
+    };
+    std::string euros; // 1 Mi characters, 3 MiB of UTF-8: the budget counts bytes
+    for (std::size_t i = 0; i < mib; ++i)
+        euros += "\xe2\x82\xac"; // U+20AC
+    const Posted posted[] = {
+        {"a", "alice", false, euros},
+        {"b", "alice", false, euros},
+        {"c", "bob", true, std::string(3 * mib, 'c')}, // from the team's source
+        {"huge", "alice", false, std::string(9 * mib, 'h')},
+        {"small", "alice", false, "hello"},
+    };
+    for (const Posted &p : posted) {
+        auto event = itemEvent(p.id, p.team ? w.teamId : "");
+        event["preview_text"] = p.preview;
+        const auto answer = postItem(w, p.author, event);
+        ASSERT_EQ(answer.status, 201) << p.id << answer.body;
+    }
+
+    std::vector<std::vector<std::string>> pages;
+    std::int64_t from = 0;
+    for (int page = 0; page < 10; ++page) {
+        const auto answer = w.client.get("/api/v1/sync/events?from_sequence=" + std::to_string(from) + "&limit=200",
+                                         w.alice.accessToken);
+        ASSERT_EQ(answer.status, 200);
+        const auto events = answer.json().at("events");
+        if (events.empty())
+            break;
+        if (events.size() > 1) {
+            EXPECT_LE(answer.body.size(), pageBytes + std::string("{\"events\":[]}").size());
+        }
+        pages.emplace_back();
+        for (const auto &event : events) {
+            EXPECT_GT(event.at("sequence_num").get<std::int64_t>(), from);
+            from = event.at("sequence_num");
+            const std::string id = event.at("event_id");
+            pages.back().push_back(id);
+            for (const Posted &p : posted) {
+                if (id == p.id) {
+                    EXPECT_TRUE(event.at("payload").at("preview_text") == p.preview) << id;
+                }
+            }
+        }
+    }
+    const std::vector<std::vector<std::string>> expected = {{"a", "b"}, {"c"}, {"huge"}, {"small"}};
+    EXPECT_EQ(pages, expected);
+}
+
 TANDRIL_ON_BOTH_STORES(EventApi);
 
 } // namespace

@@ -14,6 +14,10 @@ namespace tandril::server {
 namespace {
 
 constexpr int kPageLimit = 200;
+// A page also stops before its events pass 8 MiB of JSON, so neither side holds 200 events of up to
+// event_size_limit each. It is fixed rather than derived from that limit: a single event bounds itself, as a page
+// always carries its first event however large, and a lowered limit should not shorten pages of ordinary clips.
+constexpr std::size_t kPageBytes = 8 << 20;
 
 std::optional<std::int64_t> integerParameter(const Request &request, const char *name)
 {
@@ -58,8 +62,8 @@ void addEventRoutes(Router &router, AccountService &accounts, EventService &even
         Response response;
         response.body = "{\"events\":[";
         bool first = true;
-        for (const StoredEvent &event :
-             events.feed(caller.userId, from, static_cast<int>(std::min<std::int64_t>(limit, kPageLimit)))) {
+        for (const StoredEvent &event : events.feed(
+                 caller.userId, from, static_cast<int>(std::min<std::int64_t>(limit, kPageLimit)), kPageBytes)) {
             if (!first)
                 response.body += ',';
             first = false;

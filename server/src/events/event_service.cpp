@@ -56,6 +56,85 @@ StoredEvent fromRow(const SqlRow &row)
             row.text(8)};
 }
 
+// The columns of an event but its payload, in the order fromRow reads them.
+constexpr const char *kHeadColumns =
+    "sequence_num, event_id, event_type, item_id, group_id, user_id, device_id, created_at";
+
+// Payloads up to this size are read with the rest of a feed page; larger ones only once the page is cut to its byte
+// budget, so reading a page holds little more than the budget in memory.
+constexpr std::int64_t kInlinePayloadBytes = 16 << 10;
+
+// A feed candidate: the payload is empty while held back in the database.
+struct FeedRow
+{
+    StoredEvent event;
+    std::size_t payloadBytes = 0;
+    bool payloadHeldBack = false;
+};
+
+// The payload's length in bytes (SQLite's length() of text counts characters).
+std::string payloadBytesSql(const Database &db)
+{
+    return db.dialect() == "postgresql" ? "octet_length(payload)" : "length(CAST(payload AS BLOB))";
+}
+
+// Row: the head columns, then the payload or NULL when held back, then its length in bytes.
+FeedRow feedRow(const SqlRow &row)
+{
+    FeedRow feed;
+    feed.event = {row.integer(0),
+                  row.text(1),
+                  row.text(2),
+                  row.text(3),
+                  row.text(4),
+                  row.text(5),
+                  row.text(6),
+                  row.integer(7),
+                  row.isNull(8) ? std::string() : row.text(8)};
+    feed.payloadHeldBack = row.isNull(8);
+    feed.payloadBytes = static_cast<std::size_t>(row.integer(9));
+    return feed;
+}
+
+// The length of eventJson(row.event) with its whole payload in place; the payload is spliced in as stored.
+std::size_t jsonSize(FeedRow &row)
+{
+    std::string payload = std::move(row.event.payload);
+    row.event.payload.clear();
+    const std::size_t size = eventJson(row.event).size() + row.payloadBytes;
+    row.event.payload = std::move(payload);
+    return size;
+}
+
+// Keeps the leading rows whose JSON, comma-separated, fits in byteBudget; the first row stays whatever its size,
+// so an event larger than the budget is still delivered, alone.
+void cutToBudget(std::vector<FeedRow> &rows, std::size_t byteBudget)
+{
+    std::size_t used = 0;
+    std::size_t kept = 0;
+    for (; kept < rows.size(); ++kept) {
+        const std::size_t size = jsonSize(rows[kept]) + (kept > 0 ? 1 : 0);
+        if (kept > 0 && used + size > byteBudget)
+            break;
+        used += size;
+    }
+    rows.resize(kept);
+}
+
+// Fills in the held-back payloads; an event removed meanwhile (retention) leaves the page.
+void readHeldBackPayloads(Sql &sql, std::vector<FeedRow> &rows)
+{
+    std::erase_if(rows, [&sql](FeedRow &row) {
+        if (!row.payloadHeldBack)
+            return false;
+        const auto stored = sql.one("SELECT payload FROM events WHERE sequence_num = ?", {row.event.sequenceNum});
+        if (!stored)
+            return true;
+        row.event.payload = stored->text(0);
+        return false;
+    });
+}
+
 std::optional<StoredEvent> byEventId(Sql &sql, const std::string &eventId)
 {
     const auto row = sql.one(std::string("SELECT ") + kColumns + " FROM events WHERE event_id = ?", {eventId});
@@ -182,35 +261,46 @@ IngestResult EventService::store(const Caller &caller, StoredEvent event)
     return std::move(*result);
 }
 
-std::vector<StoredEvent> EventService::feed(const std::string &userId, std::int64_t fromSequence, int limit) const
+std::vector<StoredEvent>
+EventService::feed(const std::string &userId, std::int64_t fromSequence, int limit, std::size_t byteBudget) const
 {
     // One ordered, limited index range per source (the user's own events, then each of the user's teams) and a
     // merge: the first `limit` of the union are among the first `limit` of each source. All reads stop at the
     // counter's value read first, so an event committed meanwhile cannot land behind one already returned.
+    // Large payloads stay in the database until the page is cut to its byte budget.
     const std::int64_t count = limit;
-    std::vector<StoredEvent> events;
+    const std::string bytes = payloadBytesSql(m_db);
+    const std::string columns = std::string(kHeadColumns) + ", CASE WHEN " + bytes +
+                                " <= " + std::to_string(kInlinePayloadBytes) + " THEN payload END, " + bytes;
+    std::vector<FeedRow> rows;
     m_db.read([&](Sql &sql) {
         const std::int64_t newest = sql.one("SELECT value FROM event_counter WHERE id = 1")->integer(0);
         auto collect = [&](const SqlResult &result) {
             for (const SqlRow &row : result.rows)
-                events.push_back(fromRow(row));
+                rows.push_back(feedRow(row));
         };
-        collect(sql.run(std::string("SELECT ") + kColumns +
+        collect(sql.run("SELECT " + columns +
                             " FROM events WHERE user_id = ? AND sequence_num > ? AND sequence_num <= ? AND "
                             "(group_id = '' OR event_type NOT IN ('ITEM_ADDED', 'ITEM_DELETED')) "
                             "ORDER BY sequence_num LIMIT ?",
                         {userId, fromSequence, newest, count}));
         for (const SqlRow &team : sql.run("SELECT team_id FROM team_members WHERE user_id = ?", {userId}).rows)
-            collect(sql.run(std::string("SELECT ") + kColumns +
+            collect(sql.run("SELECT " + columns +
                                 " FROM events WHERE group_id = ? AND sequence_num > ? AND sequence_num <= ? AND "
                                 "event_type IN ('ITEM_ADDED', 'ITEM_DELETED') ORDER BY sequence_num LIMIT ?",
                             {team.text(0), fromSequence, newest, count}));
+        std::sort(rows.begin(), rows.end(), [](const FeedRow &a, const FeedRow &b) {
+            return a.event.sequenceNum < b.event.sequenceNum;
+        });
+        if (rows.size() > static_cast<std::size_t>(limit))
+            rows.resize(static_cast<std::size_t>(limit));
+        cutToBudget(rows, byteBudget);
+        readHeldBackPayloads(sql, rows);
     });
-    std::sort(events.begin(), events.end(), [](const StoredEvent &a, const StoredEvent &b) {
-        return a.sequenceNum < b.sequenceNum;
-    });
-    if (events.size() > static_cast<std::size_t>(limit))
-        events.resize(static_cast<std::size_t>(limit));
+    std::vector<StoredEvent> events;
+    events.reserve(rows.size());
+    for (FeedRow &row : rows)
+        events.push_back(std::move(row.event));
     return events;
 }
 

@@ -61,8 +61,10 @@ public:
     // A change to an existing item: {event_id, event_type, item_id, group_id, payload}.
     IngestResult ingestMeta(const Caller &caller, const nlohmann::json &event);
 
-    // The events after fromSequence the user may see, in sequence order, at most limit.
-    std::vector<StoredEvent> feed(const std::string &userId, std::int64_t fromSequence, int limit) const;
+    // The events after fromSequence the user may see, in sequence order: at most limit, and only as many as fit
+    // in byteBudget bytes of eventJson text joined by commas, but always the first one, however large.
+    std::vector<StoredEvent>
+    feed(const std::string &userId, std::int64_t fromSequence, int limit, std::size_t byteBudget) const;
     std::optional<StoredEvent> find(std::int64_t sequenceNum) const;
 
     // The users whose devices receive an event: its author, or every member of its team.
