@@ -4,9 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 namespace tandril::server {
 
@@ -99,17 +97,21 @@ std::string isoUtc(std::int64_t unixSeconds)
     const auto days = std::chrono::floor<std::chrono::days>(time);
     const std::chrono::year_month_day date{days};
     const std::chrono::hh_mm_ss clock{time - days};
-    char text[40];
-    const int length = std::snprintf(text,
-                                     sizeof text,
-                                     "%04d-%02u-%02uT%02d:%02d:%02dZ",
-                                     static_cast<int>(date.year()),
-                                     static_cast<unsigned>(date.month()),
-                                     static_cast<unsigned>(date.day()),
-                                     static_cast<int>(clock.hours().count()),
-                                     static_cast<int>(clock.minutes().count()),
-                                     static_cast<int>(clock.seconds().count()));
-    return std::string(text, static_cast<std::size_t>(std::max(0, length)));
+    const int year = static_cast<int>(date.year());
+    if (year < 0 || year > 9999)
+        return "0000-01-01T00:00:00Z"; // out of the format's range; no stored time comes near
+    std::string text = "0000-00-00T00:00:00Z";
+    const auto put = [&text](std::size_t at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, year, 4);
+    put(5, static_cast<int>(static_cast<unsigned>(date.month())), 2);
+    put(8, static_cast<int>(static_cast<unsigned>(date.day())), 2);
+    put(11, static_cast<int>(clock.hours().count()), 2);
+    put(14, static_cast<int>(clock.minutes().count()), 2);
+    put(17, static_cast<int>(clock.seconds().count()), 2);
+    return text;
 }
 
 } // namespace tandril::server
