@@ -24,6 +24,9 @@ public:
     bool isNull(std::size_t i) const { return !m_columns.at(i).has_value(); }
     const std::string &text(std::size_t i) const;
     std::optional<std::string> optionalText(std::size_t i) const { return m_columns.at(i); }
+    // The same, taken out of the row (which keeps an empty text or NULL there).
+    std::string takeText(std::size_t i);
+    std::optional<std::string> takeOptionalText(std::size_t i) { return std::move(m_columns.at(i)); }
     std::int64_t integer(std::size_t i) const;
 
 private:

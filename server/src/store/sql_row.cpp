@@ -12,6 +12,14 @@ const std::string &SqlRow::text(std::size_t i) const
     return *column;
 }
 
+std::string SqlRow::takeText(std::size_t i)
+{
+    auto &column = m_columns.at(i);
+    if (!column)
+        throw DatabaseError("column " + std::to_string(i) + " is NULL");
+    return std::move(*column);
+}
+
 std::int64_t SqlRow::integer(std::size_t i) const
 {
     const std::string &t = text(i);

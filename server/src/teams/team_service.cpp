@@ -14,18 +14,18 @@ const char *kTeamColumns = "SELECT t.id, t.name, t.description, t.invite_code, t
                            "(SELECT COUNT(*) FROM team_members c WHERE c.team_id = t.id) "
                            "FROM team_members m JOIN teams t ON t.id = m.team_id ";
 
-TeamView teamFromRow(const SqlRow &row)
+TeamView teamFromRow(SqlRow &row)
 {
     TeamView team;
-    team.id = row.text(0);
-    team.name = row.text(1);
-    team.description = row.optionalText(2);
-    team.ownerId = row.text(4);
+    team.id = row.takeText(0);
+    team.name = row.takeText(1);
+    team.description = row.takeOptionalText(2);
+    team.ownerId = row.takeText(4);
     team.createdAt = row.integer(5);
-    team.role = row.text(6);
+    team.role = row.takeText(6);
     team.memberCount = row.integer(7);
     if (team.role == "owner")
-        team.inviteCode = row.text(3);
+        team.inviteCode = row.takeText(3);
     return team;
 }
 
@@ -73,7 +73,7 @@ std::vector<TeamView> TeamService::teamsOf(const std::string &userId) const
     static const std::string query = std::string(kTeamColumns) + "WHERE m.user_id = ?";
     std::vector<TeamView> teams;
     m_db.read([&](Sql &sql) {
-        for (const SqlRow &row : sql.run(query, {userId}).rows)
+        for (SqlRow &row : sql.run(query, {userId}).rows)
             teams.push_back(teamFromRow(row));
     });
     // Sorted here rather than by the query: a user's teams are few, and SQLite would set up a sorter for them.
@@ -213,7 +213,7 @@ std::string TeamService::roleIn(Sql &sql, const std::string &userId, const std::
 
 TeamView TeamService::view(Sql &sql, const std::string &userId, const std::string &teamId) const
 {
-    const auto row = sql.one(std::string(kTeamColumns) + "WHERE m.user_id = ? AND t.id = ?", {userId, teamId});
+    auto row = sql.one(std::string(kTeamColumns) + "WHERE m.user_id = ? AND t.id = ?", {userId, teamId});
     if (!row)
         throw notFound();
     return teamFromRow(*row);
