@@ -43,6 +43,7 @@ void requireObject(const nlohmann::json &event)
 constexpr const char *kColumns =
     "sequence_num, event_id, event_type, item_id, group_id, user_id, device_id, created_at, payload";
 
+// A NULL payload (held back by a feed read, see below) reads as empty.
 StoredEvent fromRow(const SqlRow &row)
 {
     return {row.integer(0),
@@ -53,7 +54,7 @@ StoredEvent fromRow(const SqlRow &row)
             row.text(5),
             row.text(6),
             row.integer(7),
-            row.text(8)};
+            row.optionalText(8).value_or(std::string())};
 }
 
 // The columns of an event but its payload, in the order fromRow reads them.
@@ -82,15 +83,7 @@ std::string payloadBytesSql(const Database &db)
 FeedRow feedRow(const SqlRow &row)
 {
     FeedRow feed;
-    feed.event = {row.integer(0),
-                  row.text(1),
-                  row.text(2),
-                  row.text(3),
-                  row.text(4),
-                  row.text(5),
-                  row.text(6),
-                  row.integer(7),
-                  row.isNull(8) ? std::string() : row.text(8)};
+    feed.event = fromRow(row);
     feed.payloadHeldBack = row.isNull(8);
     feed.payloadBytes = static_cast<std::size_t>(row.integer(9));
     return feed;
