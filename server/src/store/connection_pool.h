@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace tandril::server {
@@ -16,9 +17,10 @@ template <typename Connection>
 class ConnectionPool
 {
 public:
-    explicit ConnectionPool(std::vector<std::unique_ptr<Connection>> connections)
-        : m_slots(connections.empty() ? 1 : connections.size())
+    explicit ConnectionPool(std::vector<std::unique_ptr<Connection>> connections) : m_slots(connections.size())
     {
+        if (connections.empty())
+            throw std::invalid_argument("a connection pool needs at least one connection");
         for (std::size_t i = 0; i < connections.size(); ++i)
             m_slots[i].connection = std::move(connections[i]);
     }
