@@ -318,19 +318,42 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("coreWatermark");
         QTest::addColumn<bool>("full");
+        QTest::addColumn<int>("perPage");
         QTest::addColumn<bool>("repaired");
-        QTest::newRow("full resync, core ahead of the server") << qint64(500) << true << true;
-        QTest::newRow("full resync, core behind the server") << qint64(100) << true << false;
-        QTest::newRow("ordinary catch-up, core ahead") << qint64(500) << false << false;
+        // The server stores events 1..120 and sends at most perPage of them a page (fewer than 200 as when it
+        // cuts pages by size); 0: full pages without end.
+        QTest::newRow("full resync, core ahead of the server") << qint64(500) << true << 200 << true;
+        QTest::newRow("full resync, core behind the server") << qint64(100) << true << 200 << false;
+        QTest::newRow("ordinary catch-up, core ahead") << qint64(500) << false << 200 << false;
+        QTest::newRow("full resync, short pages, core ahead") << qint64(500) << true << 50 << true;
+        QTest::newRow("full resync, short pages, core behind") << qint64(100) << true << 50 << false;
+        QTest::newRow("full resync ended by the page cap") << qint64(1'000'000) << true << 0 << false;
     }
 
     void watermarkRepair()
     {
         QFETCH(qint64, coreWatermark);
         QFETCH(bool, full);
+        QFETCH(int, perPage);
         QFETCH(bool, repaired);
         SyncFixture f(*m_certificate);
         f.backend.storeSequences(1, 120);
+        if (perPage == 0) {
+            f.backend.feed = [](qint64 from) {
+                QJsonArray page;
+                for (qint64 sequence = from + 1; sequence <= from + 200; ++sequence)
+                    page.append(FakeEventBackend::event(sequence));
+                return page;
+            };
+        } else if (perPage < 200) {
+            f.backend.feed = [&f, perPage](qint64 from) {
+                const QJsonArray all = f.backend.storedAfter(from);
+                QJsonArray page;
+                for (qsizetype i = 0; i < std::min<qsizetype>(all.size(), perPage); ++i)
+                    page.append(all.at(i));
+                return page;
+            };
+        }
         if (!full)
             f.switchOn();
         f.core.watermark = coreWatermark;
@@ -347,6 +370,7 @@ private Q_SLOTS:
             QCOMPARE(f.core.watermark, 120);
         } else {
             QVERIFY(f.core.forcedWatermarks.isEmpty());
+            QVERIFY(f.diagnostics().filter(QStringLiteral("watermark stale-ahead")).isEmpty());
             QCOMPARE(f.core.watermark, std::max<qint64>(coreWatermark, 120));
         }
     }

@@ -321,13 +321,16 @@ QCoro::Task<> SyncNotifier::_pullRemote()
         int pages = 0;
         qint64 highestSeen = 0;
         std::optional<QString> highestEventId;
+        bool reachedEnd = false;
 
         while (pages < maxPagesPerCatchUp) {
             const QJsonArray page = co_await m_api.getEventsFromSequence(from);
             if (!*alive)
                 co_return;
-            if (page.isEmpty())
+            if (page.isEmpty()) {
+                reachedEnd = true;
                 break;
+            }
             const QString encoded = QString::fromUtf8(QJsonDocument(page).toJson(QJsonDocument::Compact));
             const std::uint32_t applied = m_core.applyReplayEvents(encoded);
             diagnostics(QStringLiteral("catch-up") + (full ? QStringLiteral(" (full)") : QString()) +
@@ -349,7 +352,10 @@ QCoro::Task<> SyncNotifier::_pullRemote()
                     highestEventId = textOf(event.value(QStringLiteral("event_id")));
                 }
             }
-            if (page.size() < MosswickApiService::pageSize)
+            // The server also cuts a page short by size, so only an empty page marks the end of the feed. An
+            // ordinary catch-up may stop at a short page (the next tick goes on from the watermark); a full
+            // resync reads on, as it compares the core's watermark with the server's newest event.
+            if (!full && page.size() < MosswickApiService::pageSize)
                 break;
             ++pages;
             if (pageHighest <= from)
@@ -357,7 +363,7 @@ QCoro::Task<> SyncNotifier::_pullRemote()
             from = pageHighest;
         }
 
-        if (full && highestSeen > 0 && highestEventId) {
+        if (full && reachedEnd && highestSeen > 0 && highestEventId) {
             const qint64 coreWatermark = m_core.getSyncWatermark();
             if (highestSeen < coreWatermark) {
                 m_core.forceSetWatermark(*highestEventId, highestSeen);
