@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Load on tandril-server over HTTPS on loopback, beside nginx serving a static file of the same size with the same
 # certificate, in the same run: requests per second and latency percentiles at 64 connections, and the ratios.
-#   bench/server_load.sh [SECONDS]        (default 10 s per target; needs wrk and nginx-light)
+#   bench/server_load.sh [SECONDS] [ROUNDS]   (default 10 s per target, 3 rounds; needs wrk and nginx-light)
+# The targets take turns round after round, and each figure is the round with the median rate: a machine's speed
+# drifts from one ten-second stretch to the next, and a ratio of two single runs carries that drift.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
+rounds=${2:-3}
 connections=64
 threads=2
 build_dir=${TANDRIL_BUILD_DIR:-build}
@@ -48,12 +51,15 @@ for name in Design Engineering Support; do
     api POST /api/v1/teams "$access" "{\"name\":\"$name\",\"description\":\"The $name team\"}" >/dev/null
 done
 api GET /api/v1/teams "$access" >"$work/teams.json"
-# Twice the connections: wrk may ask for a connection's next request before the previous answer reached Lua.
-for _ in $(seq $((connections * 2))); do
-    # The answer has no final newline, which sed keeps: add one so each token has a line of its own.
-    { api POST /api/v1/auth/login "" '{"email":"bench@example.com","password":"bench-password"}'; echo; } |
-        json_member refresh_token
-done >"$work/refresh_tokens"
+# Refresh tokens rotate, so every round needs fresh ones. Twice the connections: wrk may ask for a connection's next
+# request before the previous answer reached Lua.
+seed_refresh_tokens() {
+    for _ in $(seq $((connections * 2))); do
+        # The answer has no final newline, which sed keeps: add one so each token has a line of its own.
+        { api POST /api/v1/auth/login "" '{"email":"bench@example.com","password":"bench-password"}'; echo; } |
+            json_member refresh_token
+    done >"$work/refresh_tokens"
+}
 
 # --- nginx: the same bytes as the teams answer, as a static file, over TLS with the same certificate
 mkdir -p "$work/www" "$work/nginx"
@@ -90,28 +96,39 @@ nginx_pid=$!
 for _ in $(seq 50); do curl -sk "https://127.0.0.1:$nginx_port/teams.json" >/dev/null && break; sleep 0.1; done
 
 # --- measure
-run() { # name, then wrk arguments
-    local name=$1
-    shift
-    wrk -t$threads -c$connections -d"${seconds}s" --latency "$@" >"$work/$name.wrk"
+run() { # name, round, then wrk arguments
+    local name=$1 round=$2
+    shift 2
+    wrk -t$threads -c$connections -d"${seconds}s" --latency "$@" >"$work/$name.$round.wrk"
 }
-run nginx "https://127.0.0.1:$nginx_port/teams.json"
-run teams -H "Authorization: Bearer $access" "$base/api/v1/teams"
-run refresh -s bench/refresh.lua "$base/api/v1/auth/refresh" -- "$work/refresh_tokens" $((connections * 2 / threads))
+for round in $(seq "$rounds"); do
+    run nginx "$round" "https://127.0.0.1:$nginx_port/teams.json"
+    run teams "$round" -H "Authorization: Bearer $access" "$base/api/v1/teams"
+    seed_refresh_tokens
+    run refresh "$round" -s bench/refresh.lua "$base/api/v1/auth/refresh" -- "$work/refresh_tokens" \
+        $((connections * 2 / threads))
+done
 
-rps() { awk '/^Requests\/sec/ {print $2}' "$work/$1.wrk"; }
-pct() { awk -v p="$2" '$1 == p {print $2}' "$work/$1.wrk"; }
-errors() { awk '/Non-2xx/ {print $5}' "$work/$1.wrk"; }
+rps() { awk '/^Requests\/sec/ {print $2}' "$1"; }
+pct() { awk -v p="$2" '$1 == p {print $2}' "$1"; }
+errors() { awk '/Non-2xx/ {print $5}' "$1"; }
+# The file of the round with the median rate of a target.
+median_run() {
+    for file in "$work/$1".*.wrk; do echo "$(rps "$file") $file"; done | sort -g | awk '{ line[NR] = $2 } END { print line[int((NR + 1) / 2)] }'
+}
+rates() { for round in $(seq "$rounds"); do rps "$work/$1.$round.wrk"; done | paste -sd' '; }
 
-echo "Load at $connections connections, $threads wrk threads, ${seconds}s each, HTTPS keep-alive on loopback ($(nproc) cores)"
-printf '%-34s %10s %9s %9s %9s %9s\n' target "req/s" p50 p90 p99 non-2xx
+echo "Load at $connections connections, $threads wrk threads, ${seconds}s each, $rounds rounds, HTTPS keep-alive on" \
+    "loopback ($(nproc) cores); each line is the round with the median rate"
+printf '%-34s %10s %9s %9s %9s %9s   %s\n' target "req/s" p50 p90 p99 non-2xx "req/s of every round"
 for name in nginx teams refresh; do
     label=$name
     [ $name = nginx ] && label="nginx static file ($(wc -c <"$work/teams.json") bytes)"
     [ $name = teams ] && label="GET /api/v1/teams (authenticated)"
     [ $name = refresh ] && label="POST /api/v1/auth/refresh"
-    printf '%-34s %10s %9s %9s %9s %9s\n' "$label" "$(rps $name)" "$(pct $name 50%)" "$(pct $name 90%)" \
-        "$(pct $name 99%)" "$(errors $name)"
+    file=$(median_run $name)
+    printf '%-34s %10s %9s %9s %9s %9s   %s\n' "$label" "$(rps "$file")" "$(pct "$file" 50%)" "$(pct "$file" 90%)" \
+        "$(pct "$file" 99%)" "$(errors "$file")" "$(rates $name)"
 done
-awk -v t="$(rps teams)" -v r="$(rps refresh)" -v n="$(rps nginx)" \
+awk -v t="$(rps "$(median_run teams)")" -v r="$(rps "$(median_run refresh)")" -v n="$(rps "$(median_run nginx)")" \
     'BEGIN { printf "ratio teams/nginx   %.2f (target >= 0.5)\nratio refresh/nginx %.2f\n", t / n, r / n }'
