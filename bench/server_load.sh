@@ -114,7 +114,8 @@ pct() { awk -v p="$2" '$1 == p {print $2}' "$1"; }
 errors() { awk '/Non-2xx/ {print $5}' "$1"; }
 # The file of the round with the median rate of a target.
 median_run() {
-    for file in "$work/$1".*.wrk; do echo "$(rps "$file") $file"; done | sort -g | awk '{ line[NR] = $2 } END { print line[int((NR + 1) / 2)] }'
+    for file in "$work/$1".*.wrk; do echo "$(rps "$file") $file"; done | sort -g |
+        awk '{ line[NR] = $2 } END { print line[int((NR + 1) / 2)] }'
 }
 rates() { for round in $(seq "$rounds"); do rps "$work/$1.$round.wrk"; done | paste -sd' '; }
 
