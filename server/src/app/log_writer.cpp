@@ -1,5 +1,7 @@
 #include "app/log_writer.h"
 
+#include "http/json_body.h"
+
 #include <chrono>
 #include <ctime>
 
@@ -43,10 +45,7 @@ void LogWriter::appendStamp()
 {
     const std::time_t now = std::time(nullptr);
     if (now != m_stampTime) {
-        std::tm parts{};
-        gmtime_r(&now, &parts);
-        char stamp[32];
-        m_stamp.assign(stamp, std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ ", &parts));
+        m_stamp = isoUtc(now) + ' ';
         m_stampTime = now;
     }
     m_pending += m_stamp;

@@ -55,10 +55,7 @@ std::string toJsonText(const nlohmann::json &value)
 
 Response jsonResponse(int status, const nlohmann::json &value)
 {
-    Response response;
-    response.status = status;
-    response.body = toJsonText(value);
-    return response;
+    return jsonTextResponse(status, toJsonText(value));
 }
 
 Response jsonTextResponse(int status, std::string text)

@@ -1,5 +1,7 @@
 #include "http/json_writer.h"
 
+#include "http/json_body.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -155,8 +157,7 @@ void JsonWriter::quoted(std::string_view text)
                 // Not UTF-8: the tree's treatment (each bad sequence becomes U+FFFD), rare enough to not be worth
                 // a second implementation.
                 m_out.resize(start);
-                m_out +=
-                    nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                m_out += toJsonText(nlohmann::json(std::string(text)));
                 return;
             }
             i += length;

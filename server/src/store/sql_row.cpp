@@ -4,20 +4,27 @@
 
 namespace tandril::server {
 
-const std::string &SqlRow::text(std::size_t i) const
+namespace {
+
+// The text of column i, which must not be NULL; const or not as the column is.
+template <typename Column>
+auto &presentText(Column &column, std::size_t i)
 {
-    const auto &column = m_columns.at(i);
     if (!column)
         throw DatabaseError("column " + std::to_string(i) + " is NULL");
     return *column;
 }
 
+} // namespace
+
+const std::string &SqlRow::text(std::size_t i) const
+{
+    return presentText(m_columns.at(i), i);
+}
+
 std::string SqlRow::takeText(std::size_t i)
 {
-    auto &column = m_columns.at(i);
-    if (!column)
-        throw DatabaseError("column " + std::to_string(i) + " is NULL");
-    return std::move(*column);
+    return std::move(presentText(m_columns.at(i), i));
 }
 
 std::int64_t SqlRow::integer(std::size_t i) const
